@@ -10,3 +10,13 @@ function(ybel_add_qtest name)
     LABELS "${ARG_LABELS}"
     TIMEOUT 300)
 endfunction()
+
+# ybel_add_fuzzer(<name> SOURCES <files...> LIBS <targets...>)
+# Builds one libFuzzer target (only in a YBEL_FUZZERS build) and adds it to ybel_fuzzers.
+function(ybel_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(ybel_fuzzers ${name})
+endfunction()

@@ -1,0 +1,123 @@
+#include "tcomplexbuffer.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TComplexBuffer> complexOf(float re, float im)
+{
+    std::unique_ptr<TComplexBuffer> c(NewTComplexBuffer(1, 0, "c"));
+    c->real->data[0] = re;
+    c->imag->data[0] = im;
+    return c;
+}
+
+} // namespace
+
+class TestTComplexBuffer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newBufferHasNamedParts();
+    void conversions_data();
+    void conversions();
+    void productInPlaceAndIntoThirdBuffer();
+    void divisionTakesThePolarRoute();
+    void addNumbers();
+};
+
+void TestTComplexBuffer::newBufferHasNamedParts()
+{
+    std::unique_ptr<TComplexBuffer> c(NewTComplexBuffer(512, 44100, "FrequencyResponse"));
+    QCOMPARE(c->real->length, 512u);
+    QCOMPARE(c->imag->length, 512u);
+    QCOMPARE(c->real->samplingRate, 44100.0f);
+    QCOMPARE(c->real->Max(), 0.0f);
+    QCOMPARE(c->imag->MinAbs(), 0.0f);
+
+    c->SetSamplingRate(48000);
+    QCOMPARE(c->real->samplingRate, 48000.0f);
+    QCOMPARE(c->imag->samplingRate, 48000.0f);
+}
+
+void TestTComplexBuffer::conversions_data()
+{
+    QTest::addColumn<float>("re");
+    QTest::addColumn<float>("im");
+    QTest::addColumn<float>("magnitude");
+    QTest::addColumn<float>("phase");
+    QTest::addColumn<float>("power");
+    QTest::addColumn<float>("magnitudeDb");
+    QTest::newRow("3+4i") << 3.0f << 4.0f << 5.0f << float(std::atan2(4.0, 3.0)) << 25.0f
+                          << float(10.0 * std::log10(25.0));
+    QTest::newRow("i") << 0.0f << 1.0f << 1.0f << float(M_PI / 2) << 1.0f << 0.0f;
+    QTest::newRow("-1") << -1.0f << 0.0f << 1.0f << float(M_PI) << 1.0f << 0.0f;
+    QTest::newRow("0") << 0.0f << 0.0f << 0.0f << 0.0f << 0.0f << -std::numeric_limits<float>::infinity();
+}
+
+void TestTComplexBuffer::conversions()
+{
+    QFETCH(float, re);
+    QFETCH(float, im);
+    auto c = complexOf(re, im);
+    TBuffer out(1, 0, "out");
+    c->Magnitude(&out);
+    QTEST(out.data[0], "magnitude");
+    c->Phase(&out);
+    QTEST(out.data[0], "phase");
+    c->Power(&out);
+    QTEST(out.data[0], "power");
+    c->MagnitudeDb(&out);
+    QTEST(out.data[0], "magnitudeDb");
+}
+
+void TestTComplexBuffer::productInPlaceAndIntoThirdBuffer()
+{
+    auto a = complexOf(1, 2);
+    auto b = complexOf(3, 4);
+    auto product = complexOf(0, 0);
+    product->Multiply(a.get(), b.get());
+    QCOMPARE(product->real->data[0], -5.0f);
+    QCOMPARE(product->imag->data[0], 10.0f);
+
+    a->Multiply(b.get());
+    QCOMPARE(a->real->data[0], -5.0f);
+    QCOMPARE(a->imag->data[0], 10.0f);
+}
+
+void TestTComplexBuffer::divisionTakesThePolarRoute()
+{
+    auto q = complexOf(-5, 10);
+    auto b = complexOf(3, 4);
+    q->Divide(b.get());
+    QVERIFY(std::fabs(q->real->data[0] - 1.0f) < 1e-6f);
+    QVERIFY(std::fabs(q->imag->data[0] - 2.0f) < 1e-6f);
+
+    // An exactly imaginary quotient keeps the real part that cos(pi/2) leaves.
+    auto i = complexOf(0, 1);
+    auto one = complexOf(1, 0);
+    i->Divide(one.get());
+    QCOMPARE(i->imag->data[0], 1.0f);
+    QCOMPARE(i->real->data[0], float(std::cos(M_PI / 2)));
+    QVERIFY(i->real->data[0] != 0.0f);
+
+    // Dividing by itself reads everything before storing.
+    auto self = complexOf(3, 4);
+    self->Divide(self.get());
+    QVERIFY(std::fabs(self->real->data[0] - 1.0f) < 1e-6f);
+    QVERIFY(std::fabs(self->imag->data[0]) < 1e-6f);
+}
+
+void TestTComplexBuffer::addNumbers()
+{
+    auto c = complexOf(2, 2);
+    c->Add(1.0f, -1.0f);
+    QCOMPARE(c->real->data[0], 3.0f);
+    QCOMPARE(c->imag->data[0], 1.0f);
+}
+
+QTEST_GUILESS_MAIN(TestTComplexBuffer)
+#include "tst_tcomplexbuffer.moc"
