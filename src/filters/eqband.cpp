@@ -1,0 +1,228 @@
+#include "eqband.h"
+
+#include "biquaddesign.h"
+#include "biquadmagnitude.h"
+#include "peakfit.h"
+#include "tbuffer.h"
+
+#include <QLocale>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+// printf's %g (six significant digits, ties to even) in the C locale, whatever the user's
+// locale: QString::number rounds ties away from zero and snprintf follows LC_NUMERIC.
+QString FormatG6(float value)
+{
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, double(value),
+                                      std::chars_format::general, 6);
+    return QString::fromLatin1(text, int(result.ptr - text));
+}
+
+// A number attribute in the C form, else in the user's locale form, narrowed to float;
+// missing or not wholly a number gives 0.
+float ReadNumber(const QDomElement& e, const QString& attribute)
+{
+    const QString text = e.attribute(attribute);
+    bool ok = false;
+    double value = text.toDouble(&ok);
+    if (!ok)
+        value = QLocale::system().toDouble(text, &ok);
+    if (!ok)
+        return 0.0f;
+    // Out of float range narrows to infinity explicitly; a plain conversion would be undefined.
+    if (std::fabs(value) > double(std::numeric_limits<float>::max()))
+        return value > 0.0 ? std::numeric_limits<float>::infinity()
+                           : -std::numeric_limits<float>::infinity();
+    return float(value);
+}
+
+// An unsigned decimal that fits 32 bits, else 0.
+uint32 ReadTypeCode(const QDomElement& e)
+{
+    bool ok = false;
+    const uint value = e.attribute(QStringLiteral("type")).toUInt(&ok, 10);
+    static_assert(sizeof(uint) == sizeof(uint32), "toUInt must check the 32-bit range");
+    return ok ? uint32(value) : 0;
+}
+
+// floor(x * 2^20) as a 24-bit field. Values outside -8 <= x < 8 saturate instead of wrapping,
+// which would hand the device a wildly different filter; a value that is not finite packs as 0.
+void PackQ20(double x, unsigned char* out)
+{
+    constexpr double lowest = -8388608.0; // -2^23
+    constexpr double highest = 8388607.0; //  2^23 - 1
+    double v = std::floor(x * 1048576.0);
+    if (!std::isfinite(v))
+        v = 0.0;
+    else if (v < lowest)
+        v = lowest;
+    else if (v > highest)
+        v = highest;
+    const auto field = std::uint32_t(std::int32_t(v)) & 0xFFFFFFu;
+    out[0] = static_cast<unsigned char>(field >> 16);
+    out[1] = static_cast<unsigned char>(field >> 8);
+    out[2] = static_cast<unsigned char>(field);
+}
+
+} // namespace
+
+KXEQBand::KXEQBand(QObject* parent, const char* name, int version) : KXObject(parent, name, version)
+{
+    SetSamplingRate(32000.0f);
+    SetAll(EQType::Peak, 1000.0f, 5.0f, 0.0f);
+}
+
+KXEQBand::KXEQBand(QObject* parent, const KXEQBand& other) : KXObject(parent, other)
+{
+    SetSamplingRate(other.samplingRate);
+    SetAll(other.eqType, other.frequency, other.q, other.gain);
+}
+
+uint32 KXEQBand::GetType() const
+{
+    return eqType;
+}
+
+tfloat KXEQBand::GetFrequency() const
+{
+    return frequency;
+}
+
+tfloat KXEQBand::GetQ() const
+{
+    return q;
+}
+
+tfloat KXEQBand::GetGain() const
+{
+    return gain;
+}
+
+const BiquadCoefficients& KXEQBand::GetCoefficients() const
+{
+    return coefficients;
+}
+
+void KXEQBand::SetSamplingRate(tfloat samplingRate)
+{
+    this->samplingRate = samplingRate;
+    CalculateCoefficients();
+    emit SamplingRateSet(samplingRate);
+    emit EQChanged();
+}
+
+void KXEQBand::SetType(uint32 eqType)
+{
+    this->eqType = eqType;
+    CalculateCoefficients();
+    emit TypeSet(eqType);
+    emit EQChanged();
+}
+
+void KXEQBand::SetFrequency(tfloat frequency)
+{
+    this->frequency = frequency;
+    CalculateCoefficients();
+    emit FrequencySet(frequency);
+    emit EQChanged();
+}
+
+void KXEQBand::SetQ(tfloat q)
+{
+    this->q = q;
+    CalculateCoefficients();
+    emit QSet(q);
+    emit EQChanged();
+}
+
+void KXEQBand::SetGain(tfloat gain)
+{
+    this->gain = gain;
+    CalculateCoefficients();
+    emit GainSet(gain);
+    emit EQChanged();
+}
+
+void KXEQBand::SetAll(uint32 eqType, tfloat f, tfloat q, tfloat g)
+{
+    this->eqType = eqType;
+    frequency = f;
+    this->q = q;
+    gain = g;
+    CalculateCoefficients();
+    emit TypeSet(this->eqType);
+    emit FrequencySet(frequency);
+    emit QSet(this->q);
+    emit GainSet(gain);
+    emit EQChanged();
+}
+
+void KXEQBand::CalculateCoefficients()
+{
+    switch (eqType) {
+    case EQType::LowPass:
+        coefficients = QuantizedQ20(Normalised(DesignLowPass(samplingRate, frequency, q), false));
+        return;
+    case EQType::HighPass:
+        coefficients = QuantizedQ20(Normalised(DesignHighPass(samplingRate, frequency, q), false));
+        return;
+    case EQType::Peak:
+        coefficients = gain == 0.0f ? BiquadCoefficients{} : FitPeak(samplingRate, gain, frequency, q);
+        return;
+    default:
+        coefficients = BiquadCoefficients{};
+        return;
+    }
+}
+
+void KXEQBand::CalculateMagnitude(TBuffer* frequencies, TBuffer* magnitudes) const
+{
+    // The curves evaluate every section on the same grid, so the grid's sines are computed
+    // once per thread and reused while it stays the same.
+    thread_local SinSquaredHalfAngleTable table;
+    const uint32 n = frequencies->length;
+    const double* phi = table.For(frequencies->data, n, samplingRate);
+    const BiquadMagnitude magnitude(coefficients);
+    for (uint32 i = 0; i < n; ++i)
+        magnitudes->data[i] = magnitude.At(phi[i]);
+}
+
+void KXEQBand::PackCoefficients(unsigned char* out) const
+{
+    PackQ20(coefficients.b0, out);
+    PackQ20(coefficients.b1, out + 3);
+    PackQ20(coefficients.b2, out + 6);
+    PackQ20(coefficients.a1, out + 9);
+    PackQ20(coefficients.a2, out + 12);
+}
+
+QDomElement KXEQBand::ToXML(QDomDocument& doc)
+{
+    QDomElement e = doc.createElement(QStringLiteral("filter"));
+    e.setAttribute(QStringLiteral("name"), name);
+    e.setAttribute(QStringLiteral("fs"), FormatG6(samplingRate));
+    e.setAttribute(QStringLiteral("type"), QString::number(eqType));
+    e.setAttribute(QStringLiteral("fc"), FormatG6(frequency));
+    e.setAttribute(QStringLiteral("q"), FormatG6(q));
+    e.setAttribute(QStringLiteral("gain"), FormatG6(gain));
+    return e;
+}
+
+void KXEQBand::FromXML(const QDomElement& e)
+{
+    const QString nameAttribute = QStringLiteral("name");
+    SetName(e.hasAttribute(nameAttribute) ? e.attribute(nameAttribute) : QStringLiteral("default"));
+    const float fs = ReadNumber(e, QStringLiteral("fs"));
+    const uint32 type = ReadTypeCode(e);
+    const float fc = ReadNumber(e, QStringLiteral("fc"));
+    const float readQ = ReadNumber(e, QStringLiteral("q"));
+    const float readGain = ReadNumber(e, QStringLiteral("gain"));
+    SetSamplingRate(fs);
+    SetAll(type, fc, readQ, readGain);
+}

@@ -1,0 +1,119 @@
+#include "peakfit.h"
+
+#include "biquaddesign.h"
+#include "biquadmagnitude.h"
+#include "pseudorandom.h"
+
+#include <QtGlobal>
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+constexpr int probeCount = 7;
+constexpr int maxPasses = 500;
+constexpr float tolerance = 0.01f;
+
+using ProbeValues = std::array<float, probeCount>;
+using ProbePhi = std::array<double, probeCount>;
+
+struct PeakCandidate {
+    float gain;
+    float frequency;
+    float q;
+};
+
+ProbePhi ProbePhiAround(float samplingRate, float frequency)
+{
+    static constexpr std::array<float, probeCount> factors = {1.0f, 1.1f, 0.9090909f, 1.2f,
+                                                               0.8333333f, 2.0f, 0.5f};
+    const double k = 2.0 * pi / double(samplingRate);
+    ProbePhi phi;
+    for (int i = 0; i < probeCount; ++i) {
+        const float probe = frequency * factors[i];
+        phi[i] = SinSquaredHalfAngle(double(probe) * k);
+    }
+    return phi;
+}
+
+ProbeValues MagnitudesAt(const BiquadCoefficients& c, const ProbePhi& phi)
+{
+    const BiquadMagnitude magnitude(c);
+    ProbeValues values;
+    for (int i = 0; i < probeCount; ++i)
+        values[i] = magnitude.At(phi[i]);
+    return values;
+}
+
+float RmsRelativeError(const ProbeValues& current, const ProbeValues& target)
+{
+    float sum = 0.0f;
+    for (int i = 0; i < probeCount; ++i) {
+        const float relative = (current[i] - target[i]) / target[i];
+        sum += relative * relative;
+    }
+    return std::sqrt(0.14285715f * sum);
+}
+
+// In [-1, 0]: the search only ever lowers a parameter.
+float NextOffset()
+{
+    const uint32 r = PeakSearchRandom().Next();
+    return (float(r) - 32767.0f) * 3.0518509e-5f;
+}
+
+} // namespace
+
+BiquadCoefficients FitPeak(float samplingRate, float gainDb, float frequency, float q)
+{
+    const ProbePhi phi = ProbePhiAround(samplingRate, frequency);
+    const PeakCandidate stored{gainDb, frequency, q};
+
+    ProbeValues target{};
+    PeakCandidate candidate = stored;
+    PeakCandidate best = stored;
+    float bestError = 1.0f;
+    BiquadCoefficients rounded;
+    bool metTolerance = false;
+    int pass = 1;
+    for (;; ++pass) {
+        const BiquadCoefficients exact =
+            DesignPeak(samplingRate, candidate.gain, candidate.frequency, candidate.q);
+        if (pass == 1)
+            target = MagnitudesAt(exact, phi);
+        rounded = QuantizedQ20(Normalised(exact, true));
+
+        const float error = RmsRelativeError(MagnitudesAt(rounded, phi), target);
+        if (error < tolerance) {
+            metTolerance = true;
+            break;
+        }
+        if (error < bestError) {
+            bestError = error;
+            best = candidate;
+        }
+        if (pass == maxPasses)
+            break;
+        if (pass == maxPasses - 1) {
+            // Without a recorded best (every error 1 or more, or not a number) this repeats
+            // pass 1's design of the stored parameters.
+            candidate = best;
+        } else {
+            const float gainOffset = NextOffset();
+            const float frequencyOffset = NextOffset();
+            const float qOffset = NextOffset();
+            candidate = {stored.gain + gainOffset, stored.frequency + frequencyOffset,
+                         stored.q + qOffset};
+        }
+    }
+
+    if (pass == maxPasses) {
+        // The count is of the passes that missed the tolerance.
+        qDebug("Coefficient Iterations = %d Variation = %g   f=%g, q=%g, g=%g",
+               metTolerance ? maxPasses - 1 : maxPasses, double(bestError), double(frequency),
+               double(q), double(gainDb));
+    }
+    return rounded;
+}
