@@ -1,0 +1,158 @@
+#include "presetfile.h"
+
+#include "kxobject.h"
+#include "wbelgroupsetting.h"
+
+#include <QDomAttr>
+#include <QDomDocument>
+#include <QDomDocumentType>
+#include <QDomElement>
+#include <QDomImplementation>
+#include <QDomNamedNodeMap>
+#include <QStringList>
+
+#include <algorithm>
+#include <vector>
+
+namespace PresetFile {
+namespace {
+
+const QString RootTag = QStringLiteral("YBEL-Settings");
+
+// The order of the attributes in each start tag of the file.
+const QStringList& AttributeOrder(const QString& tag)
+{
+    static const QStringList root{QStringLiteral("version")};
+    static const QStringList named{QStringLiteral("name")};
+    static const QStringList filter{QStringLiteral("name"), QStringLiteral("fs"), QStringLiteral("type"),
+                                    QStringLiteral("fc"),   QStringLiteral("q"),  QStringLiteral("gain")};
+    static const QStringList gain{QStringLiteral("gain"), QStringLiteral("port")};
+    static const QStringList none;
+    if (tag == QLatin1String("filter"))
+        return filter;
+    if (tag == QLatin1String("input") || tag == QLatin1String("output"))
+        return gain;
+    if (tag == QLatin1String("preset") || tag == QLatin1String("curve"))
+        return named;
+    if (tag == RootTag)
+        return root;
+    return none;
+}
+
+// The element's attributes in the file's order; any attribute the tables do not name follows
+// in name order, so that nothing is dropped and the text still does not depend on hashing.
+std::vector<QDomAttr> OrderedAttributes(const QDomElement& e)
+{
+    const QDomNamedNodeMap map = e.attributes();
+    std::vector<QDomAttr> attributes;
+    attributes.reserve(map.count());
+    for (int i = 0; i < map.count(); ++i)
+        attributes.push_back(map.item(i).toAttr());
+
+    const QStringList& order = AttributeOrder(e.tagName());
+    auto rank = [&order](const QDomAttr& a) {
+        const qsizetype i = order.indexOf(a.name());
+        return i < 0 ? order.size() : i;
+    };
+    std::sort(attributes.begin(), attributes.end(), [&rank](const QDomAttr& a, const QDomAttr& b) {
+        const qsizetype ra = rank(a);
+        const qsizetype rb = rank(b);
+        return ra != rb ? ra < rb : a.name() < b.name();
+    });
+    return attributes;
+}
+
+// Tab, line feed and carriage return aside (they are escaped), the characters XML 1.0 cannot
+// carry: the other control characters, lone surrogates, U+FFFE and U+FFFF.
+bool IsForbiddenInXml(QChar c)
+{
+    return c.unicode() < 0x20 || c.isSurrogate() || c.unicode() >= 0xFFFE;
+}
+
+// An attribute value as XML requires it. Tabs and line breaks become character references,
+// since a reader would otherwise turn them into blanks. Characters that XML 1.0 cannot carry
+// at all (most control characters, lone surrogates) become U+FFFD: written raw they would make
+// the whole file unreadable, and with it every preset in it.
+void AppendAttributeValue(const QString& value, QString& out)
+{
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += value.at(++i);
+            continue;
+        }
+        switch (c.unicode()) {
+        case u'&': out += QLatin1String("&amp;"); break;
+        case u'<': out += QLatin1String("&lt;"); break;
+        case u'"': out += QLatin1String("&quot;"); break;
+        case u'\t': out += QLatin1String("&#x9;"); break;
+        case u'\n': out += QLatin1String("&#xa;"); break;
+        case u'\r': out += QLatin1String("&#xd;"); break;
+        default:
+            out += IsForbiddenInXml(c) ? QChar(QChar::ReplacementCharacter) : c;
+            break;
+        }
+    }
+}
+
+// The file holds elements only, so other nodes (there are none in what the writers build)
+// are not written.
+void AppendElement(const QDomElement& e, int depth, QString& out)
+{
+    const QString indent(depth, u' ');
+    out += indent;
+    out += u'<';
+    out += e.tagName();
+    for (const QDomAttr& a : OrderedAttributes(e)) {
+        out += u' ';
+        out += a.name();
+        out += QLatin1String("=\"");
+        AppendAttributeValue(a.value(), out);
+        out += u'"';
+    }
+    QDomElement child = e.firstChildElement();
+    if (child.isNull()) {
+        out += QLatin1String("/>\n");
+        return;
+    }
+    out += QLatin1String(">\n");
+    for (; !child.isNull(); child = child.nextSiblingElement())
+        AppendElement(child, depth + 1, out);
+    out += indent;
+    out += QLatin1String("</");
+    out += e.tagName();
+    out += QLatin1String(">\n");
+}
+
+} // namespace
+
+QByteArray Write(const QList<KXObject*>& presets)
+{
+    QDomDocument doc(QDomImplementation().createDocumentType(RootTag, QString(), QString()));
+    QDomElement root = doc.createElement(RootTag);
+    root.setAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
+    doc.appendChild(root);
+    for (KXObject* preset : presets)
+        root.appendChild(preset->ToXML(doc));
+
+    QString text = QLatin1String("<!DOCTYPE ") + doc.doctype().name() + QLatin1String(">\n");
+    AppendElement(root, 0, text);
+    return text.toUtf8();
+}
+
+bool Read(const QByteArray& text, QList<KXObject*>& presets)
+{
+    QDomDocument doc;
+    if (!doc.setContent(text, /*namespaceProcessing=*/false))
+        return false;
+    const QDomElement root = doc.documentElement();
+    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        auto* preset = new KXWBELGroupSetting(nullptr, "New Setting", 0);
+        preset->FromXML(e);
+        presets.append(preset);
+    }
+    return true;
+}
+
+} // namespace PresetFile
