@@ -1,6 +1,6 @@
 #pragma once
 
-// Second-order section coefficients and their fixed-point rounding.
+// Second-order section coefficients, their fixed-point rounding and their device field.
 //
 // H(z) = (b0 + b1 z^-1 + b2 z^-2) / (a0 + a1 z^-1 + a2 z^-2)
 //
@@ -18,3 +18,9 @@ struct BiquadCoefficients {
 // x rounded toward minus infinity to a multiple of 2^-20 (for either sign, so -2^-21 becomes
 // -2^-20, not 0): the device truncates the same way.
 double QuantizeQ20(double x);
+
+// The device's 24-bit field for x: floor(x * 2^20) in two's complement, most significant byte
+// first, to out[0 .. 2]. A value outside -8 <= x < 8 saturates to the field's range instead of
+// wrapping, which would hand the device a wildly different filter; a value that is not finite
+// packs as 00 00 00.
+void PackQ20(double x, unsigned char* out);

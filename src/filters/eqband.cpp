@@ -9,7 +9,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 
 namespace {
@@ -49,25 +48,6 @@ uint32 ReadTypeCode(const QDomElement& e)
     const uint value = e.attribute(QStringLiteral("type")).toUInt(&ok, 10);
     static_assert(sizeof(uint) == sizeof(uint32), "toUInt must check the 32-bit range");
     return ok ? uint32(value) : 0;
-}
-
-// floor(x * 2^20) as a 24-bit field. Values outside -8 <= x < 8 saturate instead of wrapping,
-// which would hand the device a wildly different filter; a value that is not finite packs as 0.
-void PackQ20(double x, unsigned char* out)
-{
-    constexpr double lowest = -8388608.0; // -2^23
-    constexpr double highest = 8388607.0; //  2^23 - 1
-    double v = std::floor(x * 1048576.0);
-    if (!std::isfinite(v))
-        v = 0.0;
-    else if (v < lowest)
-        v = lowest;
-    else if (v > highest)
-        v = highest;
-    const auto field = std::uint32_t(std::int32_t(v)) & 0xFFFFFFu;
-    out[0] = static_cast<unsigned char>(field >> 16);
-    out[1] = static_cast<unsigned char>(field >> 8);
-    out[2] = static_cast<unsigned char>(field);
 }
 
 } // namespace
