@@ -1,0 +1,86 @@
+#include "usbthread.h"
+
+#include <QDeadlineTimer>
+#include <QMutexLocker>
+
+KXUSBThread::KXUSBThread(const QString& driverName) : device(nullptr, nullptr, 0), driverName(driverName)
+{
+    setObjectName(QStringLiteral("USBThread"));
+}
+
+KXUSBThread::~KXUSBThread()
+{
+    StopPoller();
+    wait();
+}
+
+bool KXUSBThread::IsDeviceValid()
+{
+    return valid;
+}
+
+int KXUSBThread::SendControl(int pipe, int value)
+{
+    return RunRequest([&] { return worker.Control(&device, pipe, value); });
+}
+
+int KXUSBThread::WriteData(int pipe, char* data, int n)
+{
+    return RunRequest([&] { return worker.Write(&device, pipe, data, n); });
+}
+
+int KXUSBThread::ReadData(int pipe, char* data, int n)
+{
+    return RunRequest([&] { return worker.Read(&device, pipe, data, n); });
+}
+
+int KXUSBThread::GetDeviceString(QString& text)
+{
+    return RunRequest([&] { return worker.GetDeviceString(&device, text); });
+}
+
+int KXUSBThread::RunRequest(const std::function<int()>& request)
+{
+    QMutexLocker lock(&mutex);
+    if (!device.OpenDriver(driverName))
+        return 0;
+    const int result = request();
+    device.CloseDriver();
+    return result;
+}
+
+void KXUSBThread::run()
+{
+    do {
+        PollOnce();
+    } while (SleepUntilNextPoll());
+}
+
+void KXUSBThread::PollOnce()
+{
+    // A request in progress holds the device: skip this round rather than wait for it.
+    if (!mutex.tryLock())
+        return;
+    const bool opened = device.OpenDriver(driverName);
+    if (opened)
+        device.CloseDriver();
+    valid = opened;
+    emit ValidDevice(opened);
+    mutex.unlock();
+}
+
+bool KXUSBThread::SleepUntilNextPoll()
+{
+    QMutexLocker lock(&sleepMutex);
+    const QDeadlineTimer nextPoll(PollIntervalSeconds * 1000);
+    while (!isInterruptionRequested() && !nextPoll.hasExpired())
+        wakeUp.wait(&sleepMutex, nextPoll);
+    return !isInterruptionRequested();
+}
+
+void KXUSBThread::StopPoller()
+{
+    requestInterruption();
+    QMutexLocker lock(&sleepMutex);
+    wakeUp.wakeAll();
+}

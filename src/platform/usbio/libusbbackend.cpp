@@ -1,0 +1,317 @@
+#include "libusbbackend.h"
+
+#include "ezusb.h"
+#include "usbio.h"
+
+#include <QList>
+#include <QtGlobal>
+
+#include <libusb.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+// How long one synchronous libusb call may block before the request looks at its cancel
+// flag again: the delay with which a cancelled transfer ends.
+constexpr unsigned int SliceMs = 50;
+constexpr std::uint8_t InterfaceNumber = 0;
+constexpr std::uint8_t GetInterfaceRequest = 0x0A;
+
+// One libusb context for the process, made on first use. Null when libusb found no USB
+// bus to work with: every open then fails as if no device were attached.
+libusb_context* Context()
+{
+    static libusb_context* const context = [] {
+        libusb_context* made = nullptr;
+        return libusb_init(&made) == LIBUSB_SUCCESS ? made : nullptr;
+    }();
+    return context;
+}
+
+std::vector<UsbId> ConfiguredUsbIds()
+{
+    if (!qEnvironmentVariableIsSet("YBEL_USB_IDS"))
+        return DefaultUsbIds();
+    const QByteArray text = qgetenv("YBEL_USB_IDS");
+    QByteArray rejected;
+    std::vector<UsbId> ids = ParseUsbIds(text, &rejected);
+    if (!rejected.isEmpty()) {
+        // The poll opens the device every second: say it once per value, not every time.
+        static std::mutex warnedMutex;
+        static QByteArray warnedFor;
+        std::lock_guard<std::mutex> lock(warnedMutex);
+        if (warnedFor != text) {
+            warnedFor = text;
+            qWarning("YBEL_USB_IDS: ignoring %s (expected vvvv:pppp in hex)", rejected.constData());
+        }
+    }
+    return ids;
+}
+
+bool ParseHexId(const QByteArray& text, std::uint16_t* value)
+{
+    if (text.isEmpty() || text.size() > 4)
+        return false;
+    bool ok = false;
+    const uint parsed = text.toUInt(&ok, 16);
+    if (!ok)
+        return false;
+    *value = std::uint16_t(parsed);
+    return true;
+}
+
+struct PipeEndpoint {
+    std::uint8_t address = 0;
+    std::uint8_t transferType = 0;
+};
+
+class LibusbSession : public UsbIoSession {
+public:
+    LibusbSession(libusb_device_handle* handle, std::vector<PipeEndpoint> pipes)
+        : handle(handle), pipes(std::move(pipes))
+    {
+    }
+
+    ~LibusbSession() override
+    {
+        libusb_release_interface(handle, InterfaceNumber);
+        libusb_close(handle);
+    }
+
+    std::uint32_t Request(std::uint32_t controlCode, const std::uint8_t* input, std::uint32_t inSize,
+                          std::uint8_t* output, std::uint32_t outSize, std::uint32_t* bytesReturned) override
+    {
+        *bytesReturned = 0;
+        if (inSize != 4)
+            return UsbIoError::InvalidParameter;
+        switch (controlCode) {
+        case IoctlBulkWrite:
+            return Transfer(PipeSelector::PipeOf(input), LIBUSB_ENDPOINT_OUT, output, outSize, bytesReturned);
+        case IoctlBulkRead:
+            return Transfer(PipeSelector::PipeOf(input), LIBUSB_ENDPOINT_IN, output, outSize, bytesReturned);
+        case IoctlGetStringDescriptor:
+            return StringDescriptor(StringDescriptorQuery::IndexOf(input), StringDescriptorQuery::LanguageOf(input),
+                                    output, outSize, bytesReturned);
+        default:
+            return UsbIoError::InvalidParameter;
+        }
+    }
+
+    void Cancel() override { cancelled = true; }
+
+private:
+    std::uint32_t Transfer(std::uint32_t pipe, std::uint8_t direction, std::uint8_t* buffer, std::uint32_t size,
+                           std::uint32_t* moved)
+    {
+        if (pipe >= pipes.size() || (pipes[pipe].address & LIBUSB_ENDPOINT_DIR_MASK) != direction)
+            return UsbIoError::InvalidParameter;
+        const PipeEndpoint endpoint = pipes[pipe];
+        if (endpoint.transferType != LIBUSB_TRANSFER_TYPE_BULK &&
+            endpoint.transferType != LIBUSB_TRANSFER_TYPE_INTERRUPT)
+            return UsbIoError::NotSupported;
+        const int total = int(qMin<std::uint32_t>(size, 0x7FFFFFFF));
+        int done = 0;
+        for (;;) {
+            if (cancelled)
+                return UsbIoError::OperationAborted;
+            int got = 0;
+            const int result = endpoint.transferType == LIBUSB_TRANSFER_TYPE_BULK
+                                   ? libusb_bulk_transfer(handle, endpoint.address, buffer + done, total - done, &got,
+                                                          SliceMs)
+                                   : libusb_interrupt_transfer(handle, endpoint.address, buffer + done,
+                                                               total - done, &got, SliceMs);
+            done += qBound(0, got, total - done);
+            if (result == LIBUSB_SUCCESS) {
+                *moved = std::uint32_t(done);
+                return UsbIoError::None;
+            }
+            // A slice that ran out only means the device has not answered yet: the driver
+            // would go on waiting, so go on with what is left.
+            if (result != LIBUSB_ERROR_TIMEOUT)
+                return UsbIoErrorFromLibusb(result);
+        }
+    }
+
+    std::uint32_t StringDescriptor(std::uint8_t index, std::uint16_t language, std::uint8_t* buffer,
+                                   std::uint32_t size, std::uint32_t* moved)
+    {
+        const std::uint16_t length = std::uint16_t(qMin<std::uint32_t>(size, 0xFFFF));
+        for (;;) {
+            if (cancelled)
+                return UsbIoError::OperationAborted;
+            const int result = libusb_control_transfer(
+                handle, LIBUSB_ENDPOINT_IN | LIBUSB_REQUEST_TYPE_STANDARD | LIBUSB_RECIPIENT_DEVICE,
+                LIBUSB_REQUEST_GET_DESCRIPTOR, std::uint16_t(LIBUSB_DT_STRING << 8 | index), language, buffer, length,
+                SliceMs);
+            if (result >= 0) {
+                *moved = std::uint32_t(qMin(result, int(length)));
+                return UsbIoError::None;
+            }
+            if (result != LIBUSB_ERROR_TIMEOUT)
+                return UsbIoErrorFromLibusb(result);
+        }
+    }
+
+    libusb_device_handle* const handle;
+    const std::vector<PipeEndpoint> pipes;
+    std::atomic<bool> cancelled{false};
+};
+
+// The alternate setting interface 0 is in now; the first one when the device does not say.
+std::uint8_t CurrentAlternateSetting(libusb_device_handle* handle)
+{
+    unsigned char setting = 0;
+    const int result = libusb_control_transfer(
+        handle, LIBUSB_ENDPOINT_IN | LIBUSB_REQUEST_TYPE_STANDARD | LIBUSB_RECIPIENT_INTERFACE, GetInterfaceRequest,
+        0, InterfaceNumber, &setting, 1, 1000);
+    return result == 1 ? setting : 0;
+}
+
+std::uint32_t ReadPipes(libusb_device* device, std::uint8_t alternateSetting, std::vector<PipeEndpoint>* pipes)
+{
+    libusb_config_descriptor* config = nullptr;
+    const int result = libusb_get_active_config_descriptor(device, &config);
+    if (result != LIBUSB_SUCCESS)
+        return UsbIoErrorFromLibusb(result);
+    std::uint32_t error = UsbIoError::FileNotFound;
+    for (int i = 0; i < config->bNumInterfaces; ++i) {
+        const libusb_interface& interface = config->interface[i];
+        for (int a = 0; a < interface.num_altsetting; ++a) {
+            const libusb_interface_descriptor& setting = interface.altsetting[a];
+            if (setting.bInterfaceNumber != InterfaceNumber || setting.bAlternateSetting != alternateSetting)
+                continue;
+            for (std::uint32_t pipe = 0; const libusb_endpoint_descriptor* endpoint = EndpointForPipe(setting, pipe);
+                 ++pipe)
+                pipes->push_back({endpoint->bEndpointAddress,
+                                  std::uint8_t(endpoint->bmAttributes & LIBUSB_TRANSFER_TYPE_MASK)});
+            error = UsbIoError::None;
+        }
+    }
+    libusb_free_config_descriptor(config);
+    return error;
+}
+
+std::unique_ptr<UsbIoSession> OpenDevice(libusb_device* device, std::uint32_t* error)
+{
+    libusb_device_handle* handle = nullptr;
+    int result = libusb_open(device, &handle);
+    if (result != LIBUSB_SUCCESS) {
+        *error = UsbIoErrorFromLibusb(result);
+        return nullptr;
+    }
+    libusb_set_auto_detach_kernel_driver(handle, 1); // not every platform can; the claim tells
+    result = libusb_claim_interface(handle, InterfaceNumber);
+    if (result != LIBUSB_SUCCESS) {
+        *error = UsbIoErrorFromLibusb(result);
+        libusb_close(handle);
+        return nullptr;
+    }
+    std::vector<PipeEndpoint> pipes;
+    *error = ReadPipes(device, CurrentAlternateSetting(handle), &pipes);
+    if (*error != UsbIoError::None) {
+        libusb_release_interface(handle, InterfaceNumber);
+        libusb_close(handle);
+        return nullptr;
+    }
+    return std::make_unique<LibusbSession>(handle, std::move(pipes));
+}
+
+} // namespace
+
+std::vector<UsbId> DefaultUsbIds()
+{
+    return {{0x04b4, 0x8613}, {0x0547, 0x2131}};
+}
+
+std::vector<UsbId> ParseUsbIds(const QByteArray& text, QByteArray* rejected)
+{
+    std::vector<UsbId> ids;
+    QList<QByteArray> bad;
+    for (const QByteArray& raw : text.split(',')) {
+        const QByteArray entry = raw.trimmed();
+        if (entry.isEmpty())
+            continue;
+        const QList<QByteArray> parts = entry.split(':');
+        UsbId id;
+        if (parts.size() == 2 && ParseHexId(parts[0], &id.vendor) && ParseHexId(parts[1], &id.product))
+            ids.push_back(id);
+        else
+            bad.append(entry);
+    }
+    if (rejected)
+        *rejected = bad.join(',');
+    return ids;
+}
+
+std::uint32_t UsbIoErrorFromLibusb(int libusbError)
+{
+    switch (libusbError) {
+    case LIBUSB_SUCCESS:
+        return UsbIoError::None;
+    case LIBUSB_ERROR_IO:
+        return UsbIoError::IoDeviceError;
+    case LIBUSB_ERROR_INVALID_PARAM:
+        return UsbIoError::InvalidParameter;
+    case LIBUSB_ERROR_ACCESS:
+        return UsbIoError::AccessDenied;
+    case LIBUSB_ERROR_NO_DEVICE:
+        return UsbIoError::DeviceNotConnected;
+    case LIBUSB_ERROR_NOT_FOUND:
+        return UsbIoError::FileNotFound;
+    case LIBUSB_ERROR_BUSY:
+        return UsbIoError::SharingViolation;
+    case LIBUSB_ERROR_TIMEOUT:
+        return UsbIoError::Timeout;
+    case LIBUSB_ERROR_OVERFLOW:
+        return UsbIoError::MoreData;
+    case LIBUSB_ERROR_INTERRUPTED:
+        return UsbIoError::OperationAborted;
+    case LIBUSB_ERROR_NO_MEM:
+        return UsbIoError::NotEnoughMemory;
+    case LIBUSB_ERROR_NOT_SUPPORTED:
+        return UsbIoError::NotSupported;
+    default: // LIBUSB_ERROR_PIPE (a stall), LIBUSB_ERROR_OTHER and codes of later versions
+        return UsbIoError::GeneralFailure;
+    }
+}
+
+const libusb_endpoint_descriptor* EndpointForPipe(const libusb_interface_descriptor& setting, std::uint32_t pipe)
+{
+    if (setting.endpoint == nullptr || pipe >= setting.bNumEndpoints)
+        return nullptr;
+    return &setting.endpoint[pipe];
+}
+
+std::unique_ptr<UsbIoSession> OpenLibusbSession(int deviceIndex, std::uint32_t* error)
+{
+    *error = UsbIoError::FileNotFound;
+    libusb_context* const context = Context();
+    if (context == nullptr)
+        return nullptr;
+    const std::vector<UsbId> ids = ConfiguredUsbIds();
+    libusb_device** devices = nullptr;
+    const ssize_t count = libusb_get_device_list(context, &devices);
+    if (count < 0) {
+        *error = UsbIoErrorFromLibusb(int(count));
+        return nullptr;
+    }
+    std::unique_ptr<UsbIoSession> session;
+    int matches = 0;
+    for (ssize_t i = 0; i < count; ++i) {
+        libusb_device_descriptor descriptor;
+        if (libusb_get_device_descriptor(devices[i], &descriptor) != LIBUSB_SUCCESS)
+            continue;
+        const UsbId id{descriptor.idVendor, descriptor.idProduct};
+        if (std::find(ids.begin(), ids.end(), id) == ids.end())
+            continue;
+        if (matches++ == deviceIndex) {
+            session = OpenDevice(devices[i], error);
+            break;
+        }
+    }
+    libusb_free_device_list(devices, 1);
+    return session;
+}
