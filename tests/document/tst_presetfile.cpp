@@ -1,0 +1,451 @@
+#include "presetfile.h"
+
+#include "eqband.h"
+#include "numbertext.h"
+#include "wbelgroupsetting.h"
+#include "wbelsetting.h"
+
+#include <QSignalSpy>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTest>
+#include <QTextStream>
+
+#include <limits>
+#include <memory>
+
+namespace {
+
+// Owns the presets of a list for the length of a test.
+struct PresetList {
+    PresetList() = default;
+    PresetList(const PresetList&) = delete;
+    PresetList& operator=(const PresetList&) = delete;
+    ~PresetList() { qDeleteAll(items); }
+
+    KXWBELGroupSetting* At(int i) const { return qobject_cast<KXWBELGroupSetting*>(items.at(i)); }
+    KXWBELGroupSetting* Add(const char* name)
+    {
+        auto* preset = new KXWBELGroupSetting(nullptr, name, 0);
+        items.append(preset);
+        return preset;
+    }
+
+    QList<KXObject*> items;
+};
+
+KXWBELSetting* CurveOf(const KXWBELGroupSetting* preset, int number)
+{
+    return preset->findChildren<KXWBELSetting*>(QString(), Qt::FindDirectChildrenOnly).value(number - 1);
+}
+
+QString OutputGainText(KXWBELSetting* curve)
+{
+    QDomDocument doc;
+    return curve->ToXML(doc).firstChildElement("output").attribute("gain");
+}
+
+QString ElementText(KXObject* object)
+{
+    QDomDocument doc;
+    QString text;
+    QTextStream stream(&text);
+    object->ToXML(doc).save(stream, 1);
+    return text;
+}
+
+// Reads one "preset" element (the body of the root) into a fresh list.
+bool ReadPresets(const QString& body, PresetList& list)
+{
+    const QString text = QStringLiteral("<!DOCTYPE YBEL-Settings>\n<YBEL-Settings version=\"1.0\">") + body
+                         + QStringLiteral("</YBEL-Settings>\n");
+    return PresetFile::Read(text.toUtf8(), list.items);
+}
+
+QString Curve(const QString& name, const QString& children = QString())
+{
+    return QStringLiteral("<curve name=\"%1\">%2</curve>").arg(name, children);
+}
+
+QString Filter(int type, const char* fc, const char* q, const char* gain)
+{
+    return QStringLiteral("<filter name=\"f\" fs=\"48000\" type=\"%1\" fc=\"%2\" q=\"%3\" gain=\"%4\"/>")
+        .arg(type)
+        .arg(QLatin1String(fc), QLatin1String(q), QLatin1String(gain));
+}
+
+QString Gain(const char* tag, const char* gain)
+{
+    return QStringLiteral("<%1 gain=\"%2\" port=\"analog\"/>").arg(QLatin1String(tag), QLatin1String(gain));
+}
+
+} // namespace
+
+class TestPresetFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void defaultListText_data();
+    void defaultListText();
+    void emptyListText();
+    void defaultListRoundTrip();
+    void editedListRoundTrip();
+    void namesRoundTrip_data();
+    void namesRoundTrip();
+    void namesXmlCannotCarryAreReplaced();
+    void readPreset_data();
+    void readPreset();
+    void readGainText_data();
+    void readGainText();
+    void readingGainsEmitsNothing();
+    void curveReadsInputBeforeFiltersAlike();
+    void surplusFiltersAreIgnored();
+    void rootChildrenThatAreNoPresets();
+    void readsDeclaredEncodings_data();
+    void readsDeclaredEncodings();
+    void illFormedTextIsNotRead_data();
+    void illFormedTextIsNotRead();
+    void numberText_data();
+    void numberText();
+};
+
+void TestPresetFile::defaultListText_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("document type") << 1 << "<!DOCTYPE YBEL-Settings>";
+    QTest::newRow("root") << 2 << "<YBEL-Settings version=\"1.0\">";
+    QTest::newRow("preset") << 3 << " <preset name=\"New Preset\">";
+    QTest::newRow("curve 1") << 4 << "  <curve name=\"Default\">";
+    QTest::newRow("section 0") << 5 << "   <filter name=\"0\" fs=\"32000\" type=\"5\" fc=\"20\" q=\"9\" gain=\"0\"/>";
+    QTest::newRow("section 4") << 9 << "   <filter name=\"4\" fs=\"32000\" type=\"5\" fc=\"90\" q=\"9\" gain=\"0\"/>";
+    QTest::newRow("section 6")
+        << 11 << "   <filter name=\"6\" fs=\"32000\" type=\"1\" fc=\"120\" q=\"0.707\" gain=\"0\"/>";
+    QTest::newRow("input") << 12 << "   <input gain=\"0\" port=\"analog\"/>";
+    QTest::newRow("output") << 13 << "   <output gain=\"0\" port=\"analog\"/>";
+    QTest::newRow("curve 1 end") << 14 << "  </curve>";
+    QTest::newRow("curve 2") << 15 << "  <curve name=\"Default\">";
+    QTest::newRow("curve 4 end") << 47 << "  </curve>";
+    QTest::newRow("preset end") << 48 << " </preset>";
+    QTest::newRow("root end") << 49 << "</YBEL-Settings>";
+}
+
+void TestPresetFile::defaultListText()
+{
+    QFETCH(int, line);
+    QFETCH(QString, text);
+
+    PresetList list;
+    list.Add("New Preset");
+    const QByteArray file = PresetFile::Write(list.items);
+
+    QVERIFY(file.endsWith('\n'));
+    QVERIFY(!file.contains('\r'));
+    const QList<QByteArray> lines = file.chopped(1).split('\n');
+    QCOMPARE(lines.size(), 49);
+    QCOMPARE(QString::fromUtf8(lines.at(line - 1)), text);
+}
+
+void TestPresetFile::emptyListText()
+{
+    QCOMPARE(PresetFile::Write({}), QByteArray("<!DOCTYPE YBEL-Settings>\n<YBEL-Settings version=\"1.0\"/>\n"));
+}
+
+void TestPresetFile::defaultListRoundTrip()
+{
+    PresetList saved;
+    saved.Add("New Preset");
+    const QByteArray text = PresetFile::Write(saved.items);
+
+    PresetList opened;
+    QVERIFY(PresetFile::Read(text, opened.items));
+    QCOMPARE(opened.items.size(), 1);
+    KXWBELGroupSetting* preset = opened.At(0);
+    QCOMPARE(preset->GetName(), QStringLiteral("New Preset"));
+    for (int number = 1; number <= 4; ++number) {
+        QCOMPARE(CurveOf(preset, number)->GetName(), QStringLiteral("Default"));
+        QCOMPARE(CurveOf(preset, number)->GetLowpassSlope(), 1);
+    }
+    QCOMPARE(PresetFile::Write(opened.items), text);
+    QCOMPARE(QByteArray(preset->PackPresetForYBEL(), 900), QByteArray(saved.At(0)->PackPresetForYBEL(), 900));
+}
+
+void TestPresetFile::editedListRoundTrip()
+{
+    PresetList saved;
+    saved.Add("Flat");
+    KXWBELGroupSetting* club = saved.Add("Club");
+    KXWBELSetting* curve = CurveOf(club, 2);
+    curve->SetName("Night");
+    curve->SetInputGain(-3.5f);
+    curve->SetOutputGain(0.25f);
+    curve->SetLowpassSlope(0);
+    curve->GetBand(0)->SetAll(EQType::Peak, 25, 4.5f, 1.0f);
+    curve->GetBand(6)->SetAll(EQType::LowPass, 95, 0.7071068f, 0);
+    const QByteArray text = PresetFile::Write(saved.items);
+    QVERIFY(text.contains("<input gain=\"-3.5\" port=\"analog\"/>"));
+    QVERIFY(text.contains("<filter name=\"6\" fs=\"32000\" type=\"1\" fc=\"95\" q=\"0.707107\" gain=\"0\"/>"));
+
+    PresetList opened;
+    QVERIFY(PresetFile::Read(text, opened.items));
+    QCOMPARE(opened.items.size(), 2);
+    QCOMPARE(opened.At(0)->GetName(), QStringLiteral("Flat"));
+    KXWBELSetting* read = CurveOf(opened.At(1), 2);
+    QCOMPARE(read->GetName(), QStringLiteral("Night"));
+    QCOMPARE(read->GetInputGain(), -3.5f);
+    QCOMPARE(OutputGainText(read), QStringLiteral("0.25"));
+    QCOMPARE(read->GetLowpassSlope(), 0);
+    QCOMPARE(read->GetBand(0)->GetFrequency(), 25.0f);
+    QCOMPARE(read->GetBand(0)->GetGain(), 1.0f);
+    QCOMPARE(PresetFile::Write(opened.items), text);
+}
+
+void TestPresetFile::namesRoundTrip_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::newRow("ampersand") << "Rock & Roll" << QByteArray("name=\"Rock &amp; Roll\"");
+    QTest::newRow("umlaut") << QStringLiteral("Müller Größe") << QByteArray("name=\"M\xc3\xbcller Gr\xc3\xb6\xc3\x9f" "e\"");
+    QTest::newRow("markup") << "<\"a\"> 'b'" << QByteArray("name=\"&lt;&quot;a&quot;> 'b'\"");
+    QTest::newRow("tab and line breaks") << "a\tb\nc\rd" << QByteArray("name=\"a&#x9;b&#xa;c&#xd;d\"");
+    QTest::newRow("outside the basic plane") << QStringLiteral("Bass \U0001F50A") << QByteArray("name=\"Bass \xf0\x9f\x94\x8a\"");
+    QTest::newRow("empty") << "" << QByteArray("name=\"\"");
+}
+
+void TestPresetFile::namesRoundTrip()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, written);
+
+    PresetList saved;
+    saved.Add("x")->SetName(name);
+    CurveOf(saved.At(0), 4)->SetName(name);
+    const QByteArray text = PresetFile::Write(saved.items);
+    QVERIFY2(text.contains(" <preset " + written + ">\n"), text.constData());
+    QVERIFY(text.contains("  <curve " + written + ">\n"));
+
+    PresetList opened;
+    QVERIFY(PresetFile::Read(text, opened.items));
+    QCOMPARE(opened.At(0)->GetName(), name);
+    QCOMPARE(CurveOf(opened.At(0), 4)->GetName(), name);
+}
+
+void TestPresetFile::namesXmlCannotCarryAreReplaced()
+{
+    PresetList saved;
+    saved.Add("x")->SetName(QStringLiteral("a") + QChar(0x01) + QChar(0xD800) + QStringLiteral("b") + QChar(0xFFFF));
+    const QByteArray text = PresetFile::Write(saved.items);
+
+    PresetList opened;
+    QVERIFY(PresetFile::Read(text, opened.items));
+    const QChar replacement(QChar::ReplacementCharacter);
+    QCOMPARE(opened.At(0)->GetName(), QStringLiteral("a") + replacement + replacement + QStringLiteral("b") + replacement);
+}
+
+void TestPresetFile::readPreset_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("presetName");
+    QTest::addColumn<QStringList>("curveNames");
+
+    const QString four = Curve("A") + Curve("B") + Curve("C") + Curve("D");
+    QTest::newRow("four curves") << "<preset name=\"P\">" + four + "</preset>" << "P"
+                                 << QStringList{"A", "B", "C", "D"};
+    QTest::newRow("no preset name") << "<preset>" + four + "</preset>" << "default"
+                                    << QStringList{"A", "B", "C", "D"};
+    QTest::newRow("comment, text and instruction before the curves")
+        << "<preset name=\"P\"><!-- mine -->text<?pi x?>" + four + "</preset>" << "P"
+        << QStringList{"A", "B", "C", "D"};
+    QTest::newRow("two curves only") << "<preset name=\"P\">" + Curve("A") + Curve("B") + "</preset>" << "P"
+                                     << QStringList{"A", "B", "Default", "Default"};
+    QTest::newRow("fifth curve ignored") << "<preset name=\"P\">" + four + Curve("E") + "</preset>" << "P"
+                                         << QStringList{"A", "B", "C", "D"};
+    QTest::newRow("misnamed curve keeps its place")
+        << "<preset name=\"P\"><curv name=\"X\"/>" + Curve("B") + "</preset>" << "P"
+        << QStringList{"Default", "B", "Default", "Default"};
+    QTest::newRow("curve without name") << "<preset name=\"P\"><curve/></preset>" << "P"
+                                        << QStringList{"default", "Default", "Default", "Default"};
+    QTest::newRow("not a preset") << "<group name=\"P\">" + four + "</group>" << "New Setting"
+                                  << QStringList{"Default", "Default", "Default", "Default"};
+}
+
+void TestPresetFile::readPreset()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, presetName);
+    QFETCH(QStringList, curveNames);
+
+    PresetList list;
+    QVERIFY(ReadPresets(body, list));
+    QCOMPARE(list.items.size(), 1);
+    QCOMPARE(list.At(0)->GetName(), presetName);
+    QStringList names;
+    for (int number = 1; number <= 4; ++number)
+        names << CurveOf(list.At(0), number)->GetName();
+    QCOMPARE(names, curveNames);
+}
+
+void TestPresetFile::readGainText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<float>("gain");
+
+    QTest::newRow("-6") << "-6" << -6.0f;
+    QTest::newRow("decimal") << "-3.5" << -3.5f;
+    QTest::newRow("rounded to float") << "0.1" << 0.1f;
+    QTest::newRow("exponent") << "1.5e+01" << 15.0f;
+    QTest::newRow("surrounding blanks") << " 2.5 " << 2.5f;
+    QTest::newRow("word keeps 0 dB") << "loud" << 0.0f;
+    QTest::newRow("number with a tail keeps 0 dB") << "6dB" << 0.0f;
+    QTest::newRow("empty keeps 0 dB") << "" << 0.0f;
+    QTest::newRow("nan keeps 0 dB") << "nan" << 0.0f;
+    QTest::newRow("inf keeps 0 dB") << "inf" << 0.0f;
+    QTest::newRow("beyond float keeps 0 dB") << "1e39" << 0.0f;
+}
+
+void TestPresetFile::readGainText()
+{
+    QFETCH(QString, text);
+    QFETCH(float, gain);
+
+    PresetList list;
+    const QString gainText = text.toHtmlEscaped();
+    QVERIFY(ReadPresets("<preset name=\"P\">" + Curve("A", QStringLiteral("<input gain=\"%1\"/>").arg(gainText))
+                            + Curve("B", QStringLiteral("<output gain=\"%1\"/>").arg(gainText)) + "</preset>",
+                        list));
+    QCOMPARE(CurveOf(list.At(0), 1)->GetInputGain(), gain);
+    QCOMPARE(OutputGainText(CurveOf(list.At(0), 2)), FormatNumber(gain));
+}
+
+void TestPresetFile::readingGainsEmitsNothing()
+{
+    KXWBELGroupSetting preset(nullptr, "New Setting", 0);
+    KXWBELSetting* curve = CurveOf(&preset, 1);
+    QSignalSpy inputSet(curve, &KXWBELSetting::InputGainSet);
+    QSignalSpy outputSet(curve, &KXWBELSetting::OutputGainSet);
+    QSignalSpy updated(curve, &KXWBELSetting::FilterMagnitudeResponseUpdated);
+
+    QDomDocument doc;
+    QVERIFY(doc.setContent(Curve("A", Gain("input", "-6") + Gain("output", "4"))));
+    curve->FromXML(doc.documentElement());
+
+    QCOMPARE(curve->GetInputGain(), -6.0f);
+    QCOMPARE(OutputGainText(curve), QStringLiteral("4"));
+    QCOMPARE(inputSet.count(), 0);
+    QCOMPARE(outputSet.count(), 0);
+    QCOMPARE(updated.count(), 0);
+}
+
+void TestPresetFile::curveReadsInputBeforeFiltersAlike()
+{
+    QString filters;
+    for (int i = 0; i < KXWBELSetting::SectionCount; ++i)
+        filters += Filter(EQType::Peak, QByteArray::number(20 + 10 * i).constData(), "9", "0");
+    const QString gains = Gain("input", "-2") + Gain("output", "1.5");
+
+    PresetList list;
+    QVERIFY(ReadPresets("<preset name=\"P\">" + Curve("A", filters + gains) + Curve("A", gains + filters) + "</preset>",
+                        list));
+    QCOMPARE(CurveOf(list.At(0), 2)->GetInputGain(), -2.0f);
+    QCOMPARE(ElementText(CurveOf(list.At(0), 2)), ElementText(CurveOf(list.At(0), 1)));
+}
+
+void TestPresetFile::surplusFiltersAreIgnored()
+{
+    QString filters;
+    for (int i = 0; i < 9; ++i)
+        filters += Filter(EQType::Peak, QByteArray::number(100 + i).constData(), "2", "0");
+
+    PresetList list;
+    QVERIFY(ReadPresets("<preset name=\"P\">" + Curve("A", filters) + "</preset>", list));
+    KXWBELSetting* curve = CurveOf(list.At(0), 1);
+    for (int i = 0; i < KXWBELSetting::SectionCount; ++i)
+        QCOMPARE(curve->GetBand(i)->GetFrequency(), float(100 + i));
+}
+
+void TestPresetFile::rootChildrenThatAreNoPresets()
+{
+    PresetList list;
+    QVERIFY(ReadPresets("<!-- two --><preset name=\"A\"/>text<other name=\"B\"/><preset name=\"C\"/>", list));
+    QCOMPARE(list.items.size(), 3);
+    QCOMPARE(list.At(0)->GetName(), QStringLiteral("A"));
+    QCOMPARE(list.At(1)->GetName(), QStringLiteral("New Setting"));
+    QCOMPARE(list.At(2)->GetName(), QStringLiteral("C"));
+    QCOMPARE(CurveOf(list.At(1), 1)->GetName(), QStringLiteral("Default"));
+}
+
+void TestPresetFile::readsDeclaredEncodings_data()
+{
+    QTest::addColumn<QByteArray>("text");
+
+    const QString body = QStringLiteral("<YBEL-Settings><preset name=\"Größe\"/></YBEL-Settings>");
+    QTest::newRow("UTF-8") << body.toUtf8();
+    QTest::newRow("UTF-8 with signature") << QByteArray("\xef\xbb\xbf") + body.toUtf8();
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    QTest::newRow("UTF-16 with signature") << QByteArray(utf16.encode(body));
+    QStringEncoder latin1(QStringEncoder::Latin1);
+    QTest::newRow("declared ISO-8859-1")
+        << QByteArray(latin1.encode(QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + body));
+}
+
+void TestPresetFile::readsDeclaredEncodings()
+{
+    QFETCH(QByteArray, text);
+    PresetList list;
+    QVERIFY(PresetFile::Read(text, list.items));
+    QCOMPARE(list.items.size(), 1);
+    QCOMPARE(list.At(0)->GetName(), QStringLiteral("Größe"));
+}
+
+void TestPresetFile::illFormedTextIsNotRead_data()
+{
+    QTest::addColumn<QByteArray>("text");
+
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("document type only") << QByteArray("<!DOCTYPE YBEL-Settings>\n");
+    QTest::newRow("unclosed root") << QByteArray("<YBEL-Settings><preset name=\"A\"/>");
+    QTest::newRow("tag mismatch") << QByteArray("<YBEL-Settings><preset></curve></YBEL-Settings>");
+    QTest::newRow("two roots") << QByteArray("<a/><b/>");
+    QTest::newRow("raw control character") << QByteArray("<a><preset name=\"x\x01\"/></a>");
+    QTest::newRow("plain text") << QByteArray("presets");
+}
+
+void TestPresetFile::illFormedTextIsNotRead()
+{
+    QFETCH(QByteArray, text);
+    PresetList list;
+    list.Add("Kept");
+    QVERIFY(!PresetFile::Read(text, list.items));
+    QCOMPARE(list.items.size(), 1);
+    QCOMPARE(list.At(0)->GetName(), QStringLiteral("Kept"));
+}
+
+void TestPresetFile::numberText_data()
+{
+    QTest::addColumn<float>("value");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("zero") << 0.0f << "0";
+    QTest::newRow("negative half") << -3.5f << "-3.5";
+    QTest::newRow("six digits") << 0.7071068f << "0.707107";
+    QTest::newRow("whole") << 32000.0f << "32000";
+    QTest::newRow("million in exponent form") << 1e6f << "1e+06";
+    QTest::newRow("small in exponent form") << 1e-5f << "1e-05";
+    QTest::newRow("0.0001 still decimal") << 0.0001f << "0.0001";
+    QTest::newRow("tie rounds to even") << 10.03125f << "10.0312";
+}
+
+void TestPresetFile::numberText()
+{
+    QFETCH(float, value);
+    QFETCH(QString, text);
+    QCOMPARE(FormatNumber(value), text);
+    float read = std::numeric_limits<float>::quiet_NaN();
+    QVERIFY(ParseNumber(text, &read));
+    QVERIFY(qAbs(read - value) <= 5e-6f * qAbs(value));
+}
+
+QTEST_GUILESS_MAIN(TestPresetFile)
+#include "tst_presetfile.moc"
