@@ -6,10 +6,39 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <vector>
 
 using Values = std::vector<float>;
+
+namespace {
+std::atomic<bool> countingAllocations{false};
+std::atomic<int> allocations{0};
+} // namespace
+
+// Counts allocations while a test asks for it: the response is recomputed on every knob step
+// and must not allocate.
+void* operator new(std::size_t size)
+{
+    if (countingAllocations)
+        ++allocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -91,6 +120,7 @@ private slots:
     void gainsScaleInSinglePrecision();
     void responseIsTheProductOfTheSections();
     void responseIsTheSameWhetherWatchedOrNot();
+    void responseUpdateAllocatesNothing();
     void lowpassSlope_data();
     void lowpassSlope();
     void lowpassSlopeOfOtherSectionTypes_data();
@@ -239,6 +269,26 @@ void TestWBELSetting::responseIsTheSameWhetherWatchedOrNot()
     QCOMPARE(response.frequencies.front(), 10.0f);
     QCOMPARE(response.samplingRate, 48000.0f);
     QCOMPARE(response.magnitudes, ReferenceResponse(curve, response.frequencies, -3.5f, 2.0f));
+}
+
+void TestWBELSetting::responseUpdateAllocatesNothing()
+{
+    KXWBELSetting curve(nullptr, 1, "1", 0);
+    MakeShaped(curve);
+    float sink = 0.0f;
+    connect(&curve, &KXWBELSetting::FilterMagnitudeResponseUpdated, this,
+            [&sink](TBuffer* mags, TBuffer*) { sink += mags->data[0]; });
+    curve.UpdateFilterResponse();
+
+    allocations = 0;
+    countingAllocations = true;
+    curve.UpdateFilterResponse();
+    curve.SetInputGain(-1);
+    curve.SetOutputGain(1);
+    countingAllocations = false;
+
+    QCOMPARE(allocations.load(), 0);
+    QVERIFY(sink != 0.0f);
 }
 
 void TestWBELSetting::lowpassSlope_data()
