@@ -1,0 +1,659 @@
+#include "gdiplusflat.h"
+
+#include "gdipluscallrecorder.h"
+
+#include <QColor>
+#include <QList>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <charconv>
+
+class GpGraphics {
+public:
+    explicit GpGraphics(QPainter* painter)
+        : painter(painter)
+    {
+    }
+    QPainter* painter;
+    SmoothingMode smoothing = SmoothingModeNone;
+    CompositingMode compositing = CompositingModeSourceOver;
+};
+
+class GpPen {
+public:
+    GpPen(ARGB color, REAL width)
+        : color(color)
+        , width(width)
+    {
+    }
+    ARGB color;
+    REAL width;
+    GpDashStyle dashStyle = DashStyleSolid;
+    QList<qreal> customDashes;
+};
+
+class GpPath {
+public:
+    QPainterPath path;
+};
+
+namespace {
+
+class SolidFill final : public GpSolidFill {
+public:
+    explicit SolidFill(ARGB color)
+        : color(color)
+    {
+    }
+    ARGB color;
+};
+
+// Start-up state. Plain integers on purpose: they are ready before any dynamic initialiser
+// runs and outlive every destructor, so start-up and shut-down may come from globals.
+int sLiveStartups = 0;
+ULONG_PTR sLastToken = 0;
+
+// --- The call record -----------------------------------------------------------------------
+
+struct Colour {
+    ARGB value;
+};
+struct Points {
+    const GpPoint* data;
+    INT count;
+};
+struct Reals {
+    const REAL* data;
+    INT count;
+};
+
+QString Arg(INT value)
+{
+    return QString::number(value);
+}
+
+QString Arg(ULONG_PTR value)
+{
+    return QString::number(value);
+}
+
+QString Arg(REAL value)
+{
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return QString::fromLatin1(text, int(result.ptr - text));
+}
+
+QString Arg(const QString& text)
+{
+    return text;
+}
+
+QString Arg(Colour colour)
+{
+    return QStringLiteral("#%1").arg(colour.value, 8, 16, QLatin1Char('0'));
+}
+
+QString Arg(Points points)
+{
+    QStringList parts;
+    for (INT i = 0; points.data && i < points.count; ++i)
+        parts.append(QStringLiteral("(%1,%2)").arg(points.data[i].X).arg(points.data[i].Y));
+    return QLatin1Char('[') + parts.join(QLatin1Char(' ')) + QLatin1Char(']');
+}
+
+QString Arg(Reals reals)
+{
+    QStringList parts;
+    for (INT i = 0; reals.data && i < reals.count; ++i)
+        parts.append(Arg(reals.data[i]));
+    return QLatin1Char('[') + parts.join(QLatin1Char(' ')) + QLatin1Char(']');
+}
+
+QString Arg(SmoothingMode mode)
+{
+    switch (mode) {
+    case SmoothingModeDefault: return QStringLiteral("SmoothingModeDefault");
+    case SmoothingModeHighSpeed: return QStringLiteral("SmoothingModeHighSpeed");
+    case SmoothingModeHighQuality: return QStringLiteral("SmoothingModeHighQuality");
+    case SmoothingModeNone: return QStringLiteral("SmoothingModeNone");
+    case SmoothingModeAntiAlias: return QStringLiteral("SmoothingModeAntiAlias");
+    }
+    return QString::number(int(mode));
+}
+
+QString Arg(CompositingMode mode)
+{
+    switch (mode) {
+    case CompositingModeSourceOver: return QStringLiteral("CompositingModeSourceOver");
+    case CompositingModeSourceCopy: return QStringLiteral("CompositingModeSourceCopy");
+    }
+    return QString::number(int(mode));
+}
+
+QString Arg(GpUnit unit)
+{
+    return unit == UnitWorld ? QStringLiteral("UnitWorld") : QString::number(int(unit));
+}
+
+QString Arg(GpDashStyle style)
+{
+    switch (style) {
+    case DashStyleSolid: return QStringLiteral("DashStyleSolid");
+    case DashStyleDash: return QStringLiteral("DashStyleDash");
+    case DashStyleDot: return QStringLiteral("DashStyleDot");
+    case DashStyleDashDot: return QStringLiteral("DashStyleDashDot");
+    case DashStyleDashDotDot: return QStringLiteral("DashStyleDashDotDot");
+    case DashStyleCustom: return QStringLiteral("DashStyleCustom");
+    }
+    return QString::number(int(style));
+}
+
+QString Arg(GpFillMode mode)
+{
+    switch (mode) {
+    case FillModeAlternate: return QStringLiteral("FillModeAlternate");
+    case FillModeWinding: return QStringLiteral("FillModeWinding");
+    }
+    return QString::number(int(mode));
+}
+
+// Formats only while someone listens, so drawing costs nothing extra otherwise.
+template <typename... Args>
+void Record(const char* function, const Args&... args)
+{
+    GdipCallRecorder* recorder = GdipCallRecorder::Active();
+    if (!recorder)
+        return;
+    const QStringList parts{Arg(args)...};
+    recorder->Append(QLatin1String(function) + QLatin1Char('(') + parts.join(QLatin1String(", ")) +
+                     QLatin1Char(')'));
+}
+
+// --- Drawing on the painter ----------------------------------------------------------------
+
+// Sets the painter up as GDI+ would see the device for one call and gives it back unchanged.
+class DeviceScope {
+public:
+    explicit DeviceScope(const GpGraphics& graphics)
+        : mPainter(graphics.painter)
+    {
+        mPainter->save();
+        mPainter->resetTransform();
+        // GDI+ puts pixel centres on integer coordinates, Qt half a pixel further on.
+        mPainter->translate(0.5, 0.5);
+        const bool smooth = graphics.smoothing == SmoothingModeHighQuality ||
+                            graphics.smoothing == SmoothingModeAntiAlias;
+        mPainter->setRenderHint(QPainter::Antialiasing, smooth);
+        mPainter->setCompositionMode(graphics.compositing == CompositingModeSourceCopy
+                                         ? QPainter::CompositionMode_Source
+                                         : QPainter::CompositionMode_SourceOver);
+    }
+    ~DeviceScope() { mPainter->restore(); }
+    DeviceScope(const DeviceScope&) = delete;
+    DeviceScope& operator=(const DeviceScope&) = delete;
+
+    QPainter* operator->() const { return mPainter; }
+
+    void UsePen(const GpPen& pen)
+    {
+        mPainter->setPen(ToQPen(pen));
+        mPainter->setBrush(Qt::NoBrush);
+    }
+    void UseBrush(const GpBrush& brush)
+    {
+        mPainter->setPen(Qt::NoPen);
+        mPainter->setBrush(QColor::fromRgba(static_cast<const SolidFill&>(brush).color));
+    }
+
+private:
+    static QPen ToQPen(const GpPen& pen)
+    {
+        QPen qpen(QColor::fromRgba(pen.color));
+        qpen.setWidthF(pen.width); // 0 is Qt's cosmetic one-pixel pen, GDI+'s thinnest line
+        // GDI+ pens end flat and join mitred unless told otherwise; Qt's square caps would
+        // also lengthen every dash by one width.
+        qpen.setCapStyle(Qt::FlatCap);
+        qpen.setJoinStyle(Qt::MiterJoin);
+        switch (pen.dashStyle) {
+        case DashStyleSolid: break;
+        case DashStyleDash: qpen.setDashPattern({3, 1}); break;
+        case DashStyleDot: qpen.setDashPattern({1, 1}); break;
+        case DashStyleDashDot: qpen.setDashPattern({3, 1, 1, 1}); break;
+        case DashStyleDashDotDot: qpen.setDashPattern({3, 1, 1, 1, 1, 1}); break;
+        case DashStyleCustom: qpen.setDashPattern(pen.customDashes); break;
+        }
+        return qpen;
+    }
+
+    QPainter* mPainter;
+};
+
+QPolygonF ToPolygon(const GpPoint* points, INT count)
+{
+    QPolygonF polygon;
+    polygon.reserve(count);
+    for (INT i = 0; i < count; ++i)
+        polygon.append(QPointF(points[i].X, points[i].Y));
+    return polygon;
+}
+
+// The cardinal spline of GDI+ as cubic Bezier segments: the tangent at each point is the
+// chord between its neighbours scaled by the tension, so tension 0 gives straight segments.
+// An open curve repeats its end points as their own neighbours; a closed one wraps around.
+void AddCardinalSegments(QPainterPath& path, const QPolygonF& p, qreal tension, bool closed)
+{
+    const int n = p.size();
+    const int segments = closed ? n : n - 1;
+    const auto at = [&](int i) {
+        if (closed)
+            return p[(i % n + n) % n];
+        return p[qBound(0, i, n - 1)];
+    };
+    const qreal k = tension / 3;
+    for (int i = 0; i < segments; ++i) {
+        const QPointF p0 = at(i - 1), p1 = at(i), p2 = at(i + 1), p3 = at(i + 2);
+        path.cubicTo(p1 + (p2 - p0) * k, p2 - (p3 - p1) * k, p2);
+    }
+}
+
+// Joins the current figure at `start`: GDI+ links path elements of one figure with a line.
+void ContinueFigureAt(QPainterPath& path, const QPointF& start)
+{
+    if (path.elementCount() == 0)
+        path.moveTo(start);
+    else if (path.currentPosition() != start)
+        path.lineTo(start);
+}
+
+bool ValidPoints(const GpPoint* points, INT count, INT minimum)
+{
+    return points && count >= minimum;
+}
+
+bool ValidGraphics(const GpGraphics* graphics)
+{
+    return graphics && graphics->painter && graphics->painter->isActive();
+}
+
+} // namespace
+
+// --- Start-up and shut-down ----------------------------------------------------------------
+
+GpStatus GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, GdiplusStartupOutput* output)
+{
+    Record("GdiplusStartup", input ? Arg(INT(input->GdiplusVersion)) : QStringLiteral("null"));
+    if (!token || !input)
+        return InvalidParameter;
+    if (input->GdiplusVersion != 1)
+        return UnsupportedGdiplusVersion;
+    if (output) {
+        output->NotificationHook = nullptr;
+        output->NotificationUnhook = nullptr;
+    }
+    ++sLiveStartups;
+    *token = ++sLastToken;
+    return Ok;
+}
+
+void GdiplusShutdown(ULONG_PTR token)
+{
+    Record("GdiplusShutdown", token);
+    // A token that was never handed out shuts nothing down.
+    if (token == 0 || token > sLastToken || sLiveStartups == 0)
+        return;
+    --sLiveStartups;
+}
+
+// --- Graphics ------------------------------------------------------------------------------
+
+GpStatus GdipCreateFromHDC(HDC hdc, GpGraphics** graphics)
+{
+    Record("GdipCreateFromHDC");
+    if (!graphics)
+        return InvalidParameter;
+    *graphics = nullptr;
+    if (sLiveStartups == 0)
+        return GdiplusNotInitialized;
+    if (!hdc || !hdc->isActive())
+        return InvalidParameter;
+    *graphics = new GpGraphics(hdc);
+    return Ok;
+}
+
+GpStatus GdipDeleteGraphics(GpGraphics* graphics)
+{
+    Record("GdipDeleteGraphics");
+    if (!graphics)
+        return InvalidParameter;
+    delete graphics;
+    return Ok;
+}
+
+GpStatus GdipSetSmoothingMode(GpGraphics* graphics, SmoothingMode mode)
+{
+    Record("GdipSetSmoothingMode", mode);
+    if (!graphics)
+        return InvalidParameter;
+    graphics->smoothing = mode;
+    return Ok;
+}
+
+GpStatus GdipSetCompositingMode(GpGraphics* graphics, CompositingMode mode)
+{
+    Record("GdipSetCompositingMode", mode);
+    if (!graphics)
+        return InvalidParameter;
+    graphics->compositing = mode;
+    return Ok;
+}
+
+// --- Pens and brushes ----------------------------------------------------------------------
+
+GpStatus GdipCreatePen1(ARGB color, REAL width, GpUnit unit, GpPen** pen)
+{
+    Record("GdipCreatePen1", Colour{color}, width, unit);
+    if (!pen)
+        return InvalidParameter;
+    *pen = nullptr;
+    if (unit != UnitWorld || !(width >= 0))
+        return InvalidParameter;
+    *pen = new GpPen(color, width);
+    return Ok;
+}
+
+GpStatus GdipDeletePen(GpPen* pen)
+{
+    Record("GdipDeletePen");
+    if (!pen)
+        return InvalidParameter;
+    delete pen;
+    return Ok;
+}
+
+GpStatus GdipSetPenDashStyle(GpPen* pen, GpDashStyle style)
+{
+    Record("GdipSetPenDashStyle", style);
+    if (!pen)
+        return InvalidParameter;
+    pen->dashStyle = style;
+    return Ok;
+}
+
+GpStatus GdipSetPenDashArray(GpPen* pen, const REAL* dashes, INT count)
+{
+    Record("GdipSetPenDashArray", Reals{dashes, count}, count);
+    // Dashes and gaps come in pairs, each longer than nothing.
+    if (!pen || !dashes || count <= 0 || count % 2 != 0)
+        return InvalidParameter;
+    QList<qreal> pattern;
+    for (INT i = 0; i < count; ++i) {
+        if (!(dashes[i] > 0))
+            return InvalidParameter;
+        pattern.append(dashes[i]);
+    }
+    pen->customDashes = pattern;
+    pen->dashStyle = DashStyleCustom;
+    return Ok;
+}
+
+GpStatus GdipCreateSolidFill(ARGB color, GpSolidFill** brush)
+{
+    Record("GdipCreateSolidFill", Colour{color});
+    if (!brush)
+        return InvalidParameter;
+    *brush = new SolidFill(color);
+    return Ok;
+}
+
+GpStatus GdipDeleteBrush(GpBrush* brush)
+{
+    Record("GdipDeleteBrush");
+    if (!brush)
+        return InvalidParameter;
+    delete static_cast<SolidFill*>(brush);
+    return Ok;
+}
+
+// --- Paths ---------------------------------------------------------------------------------
+
+GpStatus GdipCreatePath(GpFillMode fillMode, GpPath** path)
+{
+    Record("GdipCreatePath", fillMode);
+    if (!path)
+        return InvalidParameter;
+    *path = new GpPath;
+    (*path)->path.setFillRule(fillMode == FillModeWinding ? Qt::WindingFill : Qt::OddEvenFill);
+    return Ok;
+}
+
+GpStatus GdipDeletePath(GpPath* path)
+{
+    Record("GdipDeletePath");
+    if (!path)
+        return InvalidParameter;
+    delete path;
+    return Ok;
+}
+
+GpStatus GdipAddPathLineI(GpPath* path, INT x1, INT y1, INT x2, INT y2)
+{
+    Record("GdipAddPathLineI", x1, y1, x2, y2);
+    if (!path)
+        return InvalidParameter;
+    ContinueFigureAt(path->path, QPointF(x1, y1));
+    path->path.lineTo(x2, y2);
+    return Ok;
+}
+
+GpStatus GdipAddPathArcI(GpPath* path, INT x, INT y, INT width, INT height, REAL startAngle, REAL sweepAngle)
+{
+    Record("GdipAddPathArcI", x, y, width, height, startAngle, sweepAngle);
+    if (!path || width <= 0 || height <= 0)
+        return InvalidParameter;
+    // Qt counts angles counter-clockwise.
+    const QRectF box(x, y, width, height);
+    QPainterPath start;
+    start.arcMoveTo(box, -startAngle);
+    ContinueFigureAt(path->path, start.currentPosition());
+    path->path.arcTo(box, -startAngle, -sweepAngle);
+    return Ok;
+}
+
+GpStatus GdipAddPathCurve2I(GpPath* path, const GpPoint* points, INT count, REAL tension)
+{
+    Record("GdipAddPathCurve2I", Points{points, count}, count, tension);
+    if (!path || !ValidPoints(points, count, 2))
+        return InvalidParameter;
+    const QPolygonF polygon = ToPolygon(points, count);
+    ContinueFigureAt(path->path, polygon.first());
+    AddCardinalSegments(path->path, polygon, tension, false);
+    return Ok;
+}
+
+GpStatus GdipDrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path)
+{
+    Record("GdipDrawPath");
+    if (!ValidGraphics(graphics) || !pen || !path)
+        return InvalidParameter;
+    DeviceScope device(*graphics);
+    device.UsePen(*pen);
+    device->drawPath(path->path);
+    return Ok;
+}
+
+GpStatus GdipFillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path)
+{
+    Record("GdipFillPath");
+    if (!ValidGraphics(graphics) || !brush || !path)
+        return InvalidParameter;
+    DeviceScope device(*graphics);
+    device.UseBrush(*brush);
+    device->drawPath(path->path);
+    return Ok;
+}
+
+// --- Outlines ------------------------------------------------------------------------------
+
+GpStatus GdipDrawLine(GpGraphics* graphics, GpPen* pen, REAL x1, REAL y1, REAL x2, REAL y2)
+{
+    Record("GdipDrawLine", x1, y1, x2, y2);
+    if (!ValidGraphics(graphics) || !pen)
+        return InvalidParameter;
+    DeviceScope device(*graphics);
+    device.UsePen(*pen);
+    device->drawLine(QPointF(x1, y1), QPointF(x2, y2));
+    return Ok;
+}
+
+GpStatus GdipDrawLineI(GpGraphics* graphics, GpPen* pen, INT x1, INT y1, INT x2, INT y2)
+{
+    Record("GdipDrawLineI", x1, y1, x2, y2);
+    if (!ValidGraphics(graphics) || !pen)
+        return InvalidParameter;
+    DeviceScope device(*graphics);
+    device.UsePen(*pen);
+    device->drawLine(QPointF(x1, y1), QPointF(x2, y2));
+    return Ok;
+}
+
+GpStatus GdipDrawLinesI(GpGraphics* graphics, GpPen* pen, const GpPoint* points, INT count)
+{
+    Record("GdipDrawLinesI", Points{points, count}, count);
+    if (!ValidGraphics(graphics) || !pen || !ValidPoints(points, count, 2))
+        return InvalidParameter;
+    DeviceScope device(*graphics);
+    device.UsePen(*pen);
+    device->drawPolyline(ToPolygon(points, count));
+    return Ok;
+}
+
+GpStatus GdipDrawRectangleI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width, INT height)
+{
+    Record("GdipDrawRectangleI", x, y, width, height);
+    if (!ValidGraphics(graphics) || !pen)
+        return InvalidParameter;
+    DeviceScope device(*graphics);
+    device.UsePen(*pen);
+    device->drawRect(QRectF(x, y, width, height));
+    return Ok;
+}
+
+GpStatus GdipDrawArcI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width, INT height, REAL startAngle,
+                      REAL sweepAngle)
+{
+    Record("GdipDrawArcI", x, y, width, height, startAngle, sweepAngle);
+    if (!ValidGraphics(graphics) || !pen || width <= 0 || height <= 0)
+        return InvalidParameter;
+    const QRectF box(x, y, width, height);
+    QPainterPath arc;
+    arc.arcMoveTo(box, -startAngle);
+    arc.arcTo(box, -startAngle, -sweepAngle);
+    DeviceScope device(*graphics);
+    device.UsePen(*pen);
+    device->drawPath(arc);
+    return Ok;
+}
+
+GpStatus GdipDrawEllipse(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width, REAL height)
+{
+    Record("GdipDrawEllipse", x, y, width, height);
+    if (!ValidGraphics(graphics) || !pen)
+        return InvalidParameter;
+    DeviceScope device(*graphics);
+    device.UsePen(*pen);
+    device->drawEllipse(QRectF(x, y, width, height));
+    return Ok;
+}
+
+GpStatus GdipDrawEllipseI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width, INT height)
+{
+    Record("GdipDrawEllipseI", x, y, width, height);
+    if (!ValidGraphics(graphics) || !pen)
+        return InvalidParameter;
+    DeviceScope device(*graphics);
+    device.UsePen(*pen);
+    device->drawEllipse(QRectF(x, y, width, height));
+    return Ok;
+}
+
+GpStatus GdipDrawClosedCurve2I(GpGraphics* graphics, GpPen* pen, const GpPoint* points, INT count, REAL tension)
+{
+    Record("GdipDrawClosedCurve2I", Points{points, count}, count, tension);
+    if (!ValidGraphics(graphics) || !pen || !ValidPoints(points, count, 2))
+        return InvalidParameter;
+    const QPolygonF polygon = ToPolygon(points, count);
+    QPainterPath curve(polygon.first());
+    AddCardinalSegments(curve, polygon, tension, true);
+    curve.closeSubpath();
+    DeviceScope device(*graphics);
+    device.UsePen(*pen);
+    device->drawPath(curve);
+    return Ok;
+}
+
+// --- Fills ---------------------------------------------------------------------------------
+
+GpStatus GdipFillRectangleI(GpGraphics* graphics, GpBrush* brush, INT x, INT y, INT width, INT height)
+{
+    Record("GdipFillRectangleI", x, y, width, height);
+    if (!ValidGraphics(graphics) || !brush)
+        return InvalidParameter;
+    DeviceScope device(*graphics);
+    device.UseBrush(*brush);
+    device->drawRect(QRectF(x, y, width, height));
+    return Ok;
+}
+
+GpStatus GdipFillEllipse(GpGraphics* graphics, GpBrush* brush, REAL x, REAL y, REAL width, REAL height)
+{
+    Record("GdipFillEllipse", x, y, width, height);
+    if (!ValidGraphics(graphics) || !brush)
+        return InvalidParameter;
+    DeviceScope device(*graphics);
+    device.UseBrush(*brush);
+    device->drawEllipse(QRectF(x, y, width, height));
+    return Ok;
+}
+
+GpStatus GdipFillEllipseI(GpGraphics* graphics, GpBrush* brush, INT x, INT y, INT width, INT height)
+{
+    Record("GdipFillEllipseI", x, y, width, height);
+    if (!ValidGraphics(graphics) || !brush)
+        return InvalidParameter;
+    DeviceScope device(*graphics);
+    device.UseBrush(*brush);
+    device->drawEllipse(QRectF(x, y, width, height));
+    return Ok;
+}
+
+GpStatus GdipFillPolygonI(GpGraphics* graphics, GpBrush* brush, const GpPoint* points, INT count,
+                          GpFillMode fillMode)
+{
+    Record("GdipFillPolygonI", Points{points, count}, count, fillMode);
+    if (!ValidGraphics(graphics) || !brush || !ValidPoints(points, count, 2))
+        return InvalidParameter;
+    DeviceScope device(*graphics);
+    device.UseBrush(*brush);
+    device->drawPolygon(ToPolygon(points, count), fillMode == FillModeWinding ? Qt::WindingFill : Qt::OddEvenFill);
+    return Ok;
+}
+
+GpStatus GdipFillClosedCurve2I(GpGraphics* graphics, GpBrush* brush, const GpPoint* points, INT count,
+                               REAL tension, GpFillMode fillMode)
+{
+    Record("GdipFillClosedCurve2I", Points{points, count}, count, tension, fillMode);
+    if (!ValidGraphics(graphics) || !brush || !ValidPoints(points, count, 2))
+        return InvalidParameter;
+    const QPolygonF polygon = ToPolygon(points, count);
+    QPainterPath curve(polygon.first());
+    AddCardinalSegments(curve, polygon, tension, true);
+    curve.closeSubpath();
+    curve.setFillRule(fillMode == FillModeWinding ? Qt::WindingFill : Qt::OddEvenFill);
+    DeviceScope device(*graphics);
+    device.UseBrush(*brush);
+    device->drawPath(curve);
+    return Ok;
+}
