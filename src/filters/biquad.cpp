@@ -7,11 +7,6 @@ namespace {
 constexpr double q20Scale = 1048576.0; // 2^20
 }
 
-double QuantizeQ20(double x)
-{
-    return std::floor(x * q20Scale) / q20Scale;
-}
-
 void PackQ20(double x, unsigned char* out)
 {
     constexpr double lowest = -8388608.0; // -2^23

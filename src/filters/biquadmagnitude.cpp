@@ -13,28 +13,6 @@ double SinSquaredHalfAngle(double w)
     return s * s;
 }
 
-BiquadMagnitude::PowerPolynomial::PowerPolynomial(double x0, double x1, double x2)
-    : constant((x0 + x1 + x2) * (x0 + x1 + x2)),
-      linear(-4.0 * (x0 * x1 + 4.0 * x0 * x2 + x1 * x2)),
-      quadratic(16.0 * x0 * x2)
-{
-}
-
-double BiquadMagnitude::PowerPolynomial::At(double phi) const
-{
-    return constant + (linear + quadratic * phi) * phi;
-}
-
-BiquadMagnitude::BiquadMagnitude(const BiquadCoefficients& c)
-    : numerator(c.b0, c.b1, c.b2), denominator(c.a0, c.a1, c.a2)
-{
-}
-
-float BiquadMagnitude::At(double phi) const
-{
-    return float(std::sqrt(numerator.At(phi) / denominator.At(phi)));
-}
-
 const double* SinSquaredHalfAngleTable::For(const float* frequencies, uint32 n, float samplingRate)
 {
     const bool same = n == frequencyList.size()

@@ -3,6 +3,7 @@
 #include "biquad.h"
 #include "types.h"
 
+#include <cmath>
 #include <vector>
 
 // Magnitude of a biquad through the closed form in phi = sin^2(w / 2):
@@ -16,17 +17,39 @@
 // phi for the angular frequency w (radians per sample).
 double SinSquaredHalfAngle(double w);
 
+// Inline: the peak search evaluates seven probes in each of up to 500 passes.
 class BiquadMagnitude {
 public:
-    explicit BiquadMagnitude(const BiquadCoefficients& c);
+    explicit BiquadMagnitude(const BiquadCoefficients& c)
+        : numerator(c.b0, c.b1, c.b2), denominator(c.a0, c.a1, c.a2)
+    {
+    }
 
     // Linear |H| at phi, rounded to float once.
-    float At(double phi) const;
+    float At(double phi) const
+    {
+        // Next to a zero on the unit circle, rounding can take the true, tiny |B|^2 below 0.
+        const double power = numerator.At(phi) / denominator.At(phi);
+        return float(std::sqrt(power < 0.0 ? 0.0 : power));
+    }
+
+    // At(phi[i]) into out[i] for i below n.
+    void AtEach(const double* phi, uint32 n, float* out) const
+    {
+        for (uint32 i = 0; i < n; ++i)
+            out[i] = At(phi[i]);
+    }
 
 private:
     struct PowerPolynomial {
-        PowerPolynomial(double x0, double x1, double x2);
-        double At(double phi) const;
+        PowerPolynomial(double x0, double x1, double x2)
+            : constant((x0 + x1 + x2) * (x0 + x1 + x2)),
+              linear(-4.0 * (x0 * x1 + 4.0 * x0 * x2 + x1 * x2)),
+              quadratic(16.0 * x0 * x2)
+        {
+        }
+
+        double At(double phi) const { return constant + (linear + quadratic * phi) * phi; }
 
         double constant;
         double linear;

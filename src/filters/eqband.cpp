@@ -168,9 +168,7 @@ void KXEQBand::CalculateMagnitude(TBuffer* frequencies, TBuffer* magnitudes) con
     thread_local SinSquaredHalfAngleTable table;
     const uint32 n = frequencies->length;
     const double* phi = table.For(frequencies->data, n, samplingRate);
-    const BiquadMagnitude magnitude(coefficients);
-    for (uint32 i = 0; i < n; ++i)
-        magnitudes->data[i] = magnitude.At(phi[i]);
+    BiquadMagnitude(coefficients).AtEach(phi, n, magnitudes->data);
 }
 
 void KXEQBand::PackCoefficients(unsigned char* out) const

@@ -40,10 +40,8 @@ ProbePhi ProbePhiAround(float samplingRate, float frequency)
 
 ProbeValues MagnitudesAt(const BiquadCoefficients& c, const ProbePhi& phi)
 {
-    const BiquadMagnitude magnitude(c);
     ProbeValues values;
-    for (int i = 0; i < probeCount; ++i)
-        values[i] = magnitude.At(phi[i]);
+    BiquadMagnitude(c).AtEach(phi.data(), probeCount, values.data());
     return values;
 }
 
