@@ -197,10 +197,18 @@ public:
 
     QPainter* operator->() const { return mPainter; }
 
-    void UsePen(const GpPen& pen)
+    // Strokes as GDI+ does, with exact joins and caps: Qt's quicker way for thin pens would
+    // leave the corner where a closed outline starts part-covered.
+    void Stroke(const QPainterPath& path, const GpPen& pen)
     {
-        mPainter->setPen(ToQPen(pen));
-        mPainter->setBrush(Qt::NoBrush);
+        const QPen qpen = ToQPen(pen);
+        if (qpen.isCosmetic()) {
+            mPainter->setPen(qpen);
+            mPainter->setBrush(Qt::NoBrush);
+            mPainter->drawPath(path);
+            return;
+        }
+        mPainter->fillPath(QPainterPathStroker(qpen).createStroke(path), qpen.color());
     }
     void UseBrush(const GpBrush& brush)
     {
@@ -266,6 +274,13 @@ void ContinueFigureAt(QPainterPath& path, const QPointF& start)
         path.moveTo(start);
     else if (path.currentPosition() != start)
         path.lineTo(start);
+}
+
+QPainterPath Line(qreal x1, qreal y1, qreal x2, qreal y2)
+{
+    QPainterPath line(QPointF(x1, y1));
+    line.lineTo(x2, y2);
+    return line;
 }
 
 bool ValidPoints(const GpPoint* points, INT count, INT minimum)
@@ -479,8 +494,7 @@ GpStatus GdipDrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path)
     if (!ValidGraphics(graphics) || !pen || !path)
         return InvalidParameter;
     DeviceScope device(*graphics);
-    device.UsePen(*pen);
-    device->drawPath(path->path);
+    device.Stroke(path->path, *pen);
     return Ok;
 }
 
@@ -503,8 +517,7 @@ GpStatus GdipDrawLine(GpGraphics* graphics, GpPen* pen, REAL x1, REAL y1, REAL x
     if (!ValidGraphics(graphics) || !pen)
         return InvalidParameter;
     DeviceScope device(*graphics);
-    device.UsePen(*pen);
-    device->drawLine(QPointF(x1, y1), QPointF(x2, y2));
+    device.Stroke(Line(x1, y1, x2, y2), *pen);
     return Ok;
 }
 
@@ -514,8 +527,7 @@ GpStatus GdipDrawLineI(GpGraphics* graphics, GpPen* pen, INT x1, INT y1, INT x2,
     if (!ValidGraphics(graphics) || !pen)
         return InvalidParameter;
     DeviceScope device(*graphics);
-    device.UsePen(*pen);
-    device->drawLine(QPointF(x1, y1), QPointF(x2, y2));
+    device.Stroke(Line(x1, y1, x2, y2), *pen);
     return Ok;
 }
 
@@ -524,9 +536,10 @@ GpStatus GdipDrawLinesI(GpGraphics* graphics, GpPen* pen, const GpPoint* points,
     Record("GdipDrawLinesI", Points{points, count}, count);
     if (!ValidGraphics(graphics) || !pen || !ValidPoints(points, count, 2))
         return InvalidParameter;
+    QPainterPath lines;
+    lines.addPolygon(ToPolygon(points, count));
     DeviceScope device(*graphics);
-    device.UsePen(*pen);
-    device->drawPolyline(ToPolygon(points, count));
+    device.Stroke(lines, *pen);
     return Ok;
 }
 
@@ -535,9 +548,10 @@ GpStatus GdipDrawRectangleI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT 
     Record("GdipDrawRectangleI", x, y, width, height);
     if (!ValidGraphics(graphics) || !pen)
         return InvalidParameter;
+    QPainterPath outline;
+    outline.addRect(QRectF(x, y, width, height));
     DeviceScope device(*graphics);
-    device.UsePen(*pen);
-    device->drawRect(QRectF(x, y, width, height));
+    device.Stroke(outline, *pen);
     return Ok;
 }
 
@@ -552,8 +566,7 @@ GpStatus GdipDrawArcI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width,
     arc.arcMoveTo(box, -startAngle);
     arc.arcTo(box, -startAngle, -sweepAngle);
     DeviceScope device(*graphics);
-    device.UsePen(*pen);
-    device->drawPath(arc);
+    device.Stroke(arc, *pen);
     return Ok;
 }
 
@@ -562,9 +575,10 @@ GpStatus GdipDrawEllipse(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL 
     Record("GdipDrawEllipse", x, y, width, height);
     if (!ValidGraphics(graphics) || !pen)
         return InvalidParameter;
+    QPainterPath ellipse;
+    ellipse.addEllipse(QRectF(x, y, width, height));
     DeviceScope device(*graphics);
-    device.UsePen(*pen);
-    device->drawEllipse(QRectF(x, y, width, height));
+    device.Stroke(ellipse, *pen);
     return Ok;
 }
 
@@ -573,9 +587,10 @@ GpStatus GdipDrawEllipseI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT wi
     Record("GdipDrawEllipseI", x, y, width, height);
     if (!ValidGraphics(graphics) || !pen)
         return InvalidParameter;
+    QPainterPath ellipse;
+    ellipse.addEllipse(QRectF(x, y, width, height));
     DeviceScope device(*graphics);
-    device.UsePen(*pen);
-    device->drawEllipse(QRectF(x, y, width, height));
+    device.Stroke(ellipse, *pen);
     return Ok;
 }
 
@@ -589,8 +604,7 @@ GpStatus GdipDrawClosedCurve2I(GpGraphics* graphics, GpPen* pen, const GpPoint* 
     AddCardinalSegments(curve, polygon, tension, true);
     curve.closeSubpath();
     DeviceScope device(*graphics);
-    device.UsePen(*pen);
-    device->drawPath(curve);
+    device.Stroke(curve, *pen);
     return Ok;
 }
 
