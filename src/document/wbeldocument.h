@@ -1,0 +1,65 @@
+#pragma once
+
+#include "kxobject.h"
+#include "usbthread.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class KXWBELGroupSetting;
+class KXWBELSetting;
+class QFile;
+
+// The editor's one model object: the ordered preset list with the user's selection, the
+// preset file, the embedded device link and the upload of the selected preset.
+//
+// Every change of the list by AddNewGroupSetting, DuplicateGroupSetting and DeleteGroupSetting
+// comes between GroupListGoingToChange (every preset still alive) and GroupListChanged; Open
+// emits only GroupListChanged. The document owns its presets. GUI thread only; the device
+// poller runs on its own thread from construction on and touches only the device link.
+class KXWBELDocument : public KXObject {
+    Q_OBJECT
+
+public:
+    KXWBELDocument(QObject* parent, const char* name, int version);
+    // Stops the device poller first, then destroys the presets.
+    ~KXWBELDocument() override;
+
+    QList<KXObject*>& GetGroupList();
+    KXUSBThread& GetUSBThread();
+
+public slots:
+    // Appends the presets of the preset file, or one new preset when the file is missing,
+    // unreadable or not well-formed XML. Such a file is kept as "<file>.bak" by the next Save.
+    void Open(QFile& file);
+    // Replaces the file only once the whole text is written, so a failure or a crash during
+    // the save leaves the old file intact. False when the file could not be written.
+    bool Save(QFile& file);
+    void AddNewGroupSetting();
+    void SetSelectedPreset(KXWBELGroupSetting* preset);
+    void SetSelectedCurve(KXWBELSetting* curve);
+    // Packs the selected preset, uploads it to the box and verifies it by reading it back.
+    // Blocks the GUI thread while the device answers; every failure ends in one box.
+    void UploadCurrentPreset();
+    void DuplicateGroupSetting(KXWBELGroupSetting* preset);
+    void DeleteGroupSetting(KXWBELGroupSetting* preset);
+
+signals:
+    void GroupListGoingToChange();
+    void GroupListChanged(QList<KXObject*>& presets);
+
+private:
+    bool KeepUnreadableFile(const QString& path);
+
+    QList<KXObject*> presets;
+    KXWBELGroupSetting* selectedPreset = nullptr;
+    KXWBELSetting* selectedCurve = nullptr;
+    std::unique_ptr<KXUSBThread> usbThread;
+    // A preset file that existed but could not be read; moved aside before it is replaced.
+    QString unreadableFilePath;
+};
+
+// True when the first n bytes of a and b are equal; true for n of 0 or less.
+bool CompareBytes(const char* a, const char* b, int n);
