@@ -46,6 +46,23 @@ QString Repeat(const QString& step, int n)
     return QStringList(n, step).join(' ');
 }
 
+// The text of the box with this caption, as the upload shows it against the emulated box.
+QString ExpectedLastText(const QString& caption)
+{
+    static const QHash<QString, QString> texts{
+        {"Y-BEL Notification", "There is no Y-BEL device attached to your computer."},
+        {"Y-BEL Hardware Out of Date",
+         "There is a version mismatch between your Interface Software and your Hardware Device. \n"
+         "Please note the following version codes and contact tech support for further help. \n"
+         "Interface=Y-BEL 1.1,  Hardware=Y-BEL1-2"},
+        {"Y-BEL Control Problem", "The Y-BEL device did not accept a control request.  Please try again."},
+        {"Y-BEL Write Problem", "The Y-BEL device did not accept all of the preset data.  Please try again."},
+        {"Y-BEL Read Problem", "The Y-BEL device did not give us enough data to verify.  Please try again."},
+        {"Y-BEL Problem", "The Preset did not load properly.  Please try again."},
+    };
+    return texts.value(caption);
+}
+
 const QString Written = Repeat("W", 16);
 const QString ReadBack = Repeat("R", 16);
 
@@ -160,6 +177,7 @@ void TestUpload::upload()
     doc->UploadCurrentPreset();
 
     QCOMPARE(answerer.Captions(), captions);
+    QCOMPARE(answerer.Texts().value(captions.size() - 1), ExpectedLastText(captions.value(captions.size() - 1)));
     QCOMPARE(Trace(box.Requests()), trace);
     if (captions.isEmpty()) {
         const QByteArray image(preset->PackPresetForYBEL(), HardwareImage::PresetImageSize);
