@@ -1,6 +1,5 @@
 #include "usbthread.h"
 
-#include <QDeadlineTimer>
 #include <QMutexLocker>
 
 KXUSBThread::KXUSBThread(const QString& driverName) : device(nullptr, nullptr, 0), driverName(driverName)
@@ -71,16 +70,13 @@ void KXUSBThread::PollOnce()
 
 bool KXUSBThread::SleepUntilNextPoll()
 {
-    QMutexLocker lock(&sleepMutex);
-    const QDeadlineTimer nextPoll(PollIntervalSeconds * 1000);
-    while (!isInterruptionRequested() && !nextPoll.hasExpired())
-        wakeUp.wait(&sleepMutex, nextPoll);
-    return !isInterruptionRequested();
+    std::unique_lock<std::mutex> lock(sleepMutex);
+    return !wakeUp.wait_for(lock, std::chrono::seconds(PollIntervalSeconds), [this] { return stopRequested; });
 }
 
 void KXUSBThread::StopPoller()
 {
-    requestInterruption();
-    QMutexLocker lock(&sleepMutex);
-    wakeUp.wakeAll();
+    std::lock_guard<std::mutex> lock(sleepMutex);
+    stopRequested = true;
+    wakeUp.notify_all();
 }

@@ -6,10 +6,11 @@
 #include <QMutex>
 #include <QString>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 // The device link as the rest of the editor sees it. As a thread (started by its owner) it
 // polls once a second whether the driver opens and announces the answer with ValidDevice.
@@ -64,6 +65,9 @@ private:
     std::atomic<bool> valid{false};
     QMutex mutex;
 
-    QMutex sleepMutex;
-    QWaitCondition wakeUp;
+    // The poller's sleep, cut short by StopPoller. Standard primitives rather than Qt's: a
+    // QWaitCondition unlocks a QMutex inside Qt where ThreadSanitizer cannot see it.
+    std::mutex sleepMutex;
+    std::condition_variable wakeUp;
+    bool stopRequested = false; // guarded by sleepMutex
 };

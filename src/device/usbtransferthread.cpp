@@ -4,7 +4,6 @@
 #include "showinformation.h"
 #include "usbdevice.h"
 
-#include <QDeadlineTimer>
 
 namespace {
 
@@ -79,18 +78,42 @@ int KXUSBTransferThread::GetDeviceString(KXUSBDevice* device, QString& text)
 
 int KXUSBTransferThread::RunWithTimeout(int timeoutMs, const QString& timeoutText)
 {
+    {
+        std::lock_guard<std::mutex> lock(resultMutex);
+        finished = false;
+    }
     start(QThread::InheritPriority);
-    if (!wait(QDeadlineTimer(timeoutMs))) {
+    if (!WaitForResult(timeoutMs)) {
         // Cancelling at the driver makes the worker return from its blocking call by itself;
         // killing the thread could leave the driver or a lock held.
         device->CancelRequest();
         ShowInformation(TimeoutCaption, timeoutText);
     }
+    WaitForResult(-1);
+    // The thread must have ended before it can be started for the next request.
     wait();
     return transferred;
 }
 
+bool KXUSBTransferThread::WaitForResult(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(resultMutex);
+    if (timeoutMs < 0) {
+        resultReady.wait(lock, [this] { return finished; });
+        return true;
+    }
+    return resultReady.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return finished; });
+}
+
 void KXUSBTransferThread::run()
+{
+    RunRequest();
+    std::lock_guard<std::mutex> lock(resultMutex);
+    finished = true;
+    resultReady.notify_all();
+}
+
+void KXUSBTransferThread::RunRequest()
 {
     switch (op) {
     case TransferOp::Control:

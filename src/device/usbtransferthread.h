@@ -3,8 +3,10 @@
 #include <QString>
 #include <QThread>
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 class KXUSBDevice;
 
@@ -42,6 +44,10 @@ protected:
 
 private:
     int RunWithTimeout(int timeoutMs, const QString& timeoutText);
+    // Waits until run has stored its result; false when timeoutMs passed first (negative:
+    // no limit).
+    bool WaitForResult(int timeoutMs);
+    void RunRequest();
     void RunControl();
     // Moves length bytes from data in packets of UsbPacketSize (the last one carrying only
     // the rest); movePacket returns the bytes it moved, and a packet that moves less than
@@ -56,4 +62,10 @@ private:
     std::uint8_t controlValue = 0;
     int length = 0;
     int transferred = 0;
+
+    // run's hand-over of its result. QThread::wait orders it as well, but inside Qt, where
+    // ThreadSanitizer cannot see it; this keeps the device tests checkable.
+    std::mutex resultMutex;
+    std::condition_variable resultReady;
+    bool finished = false; // guarded by resultMutex
 };

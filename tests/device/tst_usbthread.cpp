@@ -408,7 +408,7 @@ void tst_UsbThread::hangingRequestTimesOutWithBox()
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("DeviceIOControl Error = 995$")));
 
     BoxAnswerer answerer(keepBoxOpenMs);
-    const qint64 requestStartMs = presence.Now();
+    const int emissionsBefore = presence.Count();
     QElapsedTimer sinceStart;
     sinceStart.start();
     int transferred = -1;
@@ -441,10 +441,12 @@ void tst_UsbThread::hangingRequestTimesOutWithBox()
     QCOMPARE(box.Log().last().kind, EmulatedBoxRequest::Kind::Close);
     QCOMPARE(box.OpenHandles(), 0);
 
-    // While the request held the device the poller stayed silent; afterwards it speaks again.
-    for (const PresenceRecorder::Emission& emission : presence.Emissions())
-        QVERIFY2(emission.atMs < requestStartMs || emission.atMs > requestEndMs, qPrintable(QString::number(emission.atMs)));
-    QTRY_COMPARE_WITH_TIMEOUT(presence.Emissions().last().atMs > requestEndMs, true, 2500);
+    // While the request held the device the poller stayed silent (a round due just as the
+    // request let go may come before requestEndMs was taken); afterwards it speaks again.
+    const QList<PresenceRecorder::Emission> emissions = presence.Emissions();
+    for (int i = emissionsBefore; i < emissions.size(); ++i)
+        QVERIFY2(emissions[i].atMs > requestEndMs - 100, qPrintable(QString::number(emissions[i].atMs)));
+    QTRY_COMPARE_WITH_TIMEOUT(presence.Count() > emissionsBefore, true, 2500);
 }
 
 void tst_UsbThread::destructorStopsSleepingPollerAtOnce()
