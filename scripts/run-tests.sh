@@ -31,8 +31,11 @@ if [ -d "$root/fuzz" ] && [ "$fuzz_seconds" -gt 0 ]; then
     corpus=$(mktemp -d)
     log=$(mktemp)
     echo "-- $(basename "$target")"
+    rel=${target#"$root/build-fuzz/"}
+    seeds="$root/$(dirname "$rel")/corpus"
+    [ -d "$seeds" ] || seeds=""
     if ! "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-        "$corpus" >"$log" 2>&1; then
+        "$corpus" $seeds >"$log" 2>&1; then
       tail -n 60 "$log"
       echo "fuzz target $(basename "$target") failed" >&2
       exit 1
