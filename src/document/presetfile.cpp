@@ -10,6 +10,7 @@
 #include <QDomImplementation>
 #include <QDomNamedNodeMap>
 #include <QStringList>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <vector>
@@ -125,6 +126,42 @@ void AppendElement(const QDomElement& e, int depth, QString& out)
     out += QLatin1String(">\n");
 }
 
+// The readers look no deeper than the elements of a curve: root, "preset", "curve", "filter".
+constexpr int ReadDepth = 4;
+
+// Parses text as XML and builds, in doc, the elements down to ReadDepth with their
+// attributes: all that the readers look at. Deeper elements, text, comments and instructions
+// are checked for well-formedness but not built. QDomDocument's own parser takes time that
+// grows with the square of the nesting depth, so a damaged file nested a hundred thousand
+// levels deep would keep it busy for minutes.
+bool ParseReadableElements(const QByteArray& text, QDomDocument& doc)
+{
+    QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);
+    QDomNode parent;
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth <= ReadDepth) {
+                QDomElement e = doc.createElement(reader.qualifiedName().toString());
+                for (const QXmlStreamAttribute& a : reader.attributes())
+                    e.setAttribute(a.qualifiedName().toString(), a.value().toString());
+                // The document exists only once it has made its first element.
+                parent = (depth == 1 ? QDomNode(doc) : parent).appendChild(e);
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            if (depth-- <= ReadDepth)
+                parent = parent.parentNode();
+            break;
+        default:
+            break;
+        }
+    }
+    return !reader.hasError();
+}
+
 } // namespace
 
 QByteArray Write(const QList<KXObject*>& presets)
@@ -144,7 +181,7 @@ QByteArray Write(const QList<KXObject*>& presets)
 bool Read(const QByteArray& text, QList<KXObject*>& presets)
 {
     QDomDocument doc;
-    if (!doc.setContent(text, /*namespaceProcessing=*/false))
+    if (!ParseReadableElements(text, doc))
         return false;
     const QDomElement root = doc.documentElement();
     for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {

@@ -2,6 +2,7 @@
 
 #include "eqband.h"
 #include "numbertext.h"
+#include "tbuffer.h"
 #include "wbelgroupsetting.h"
 #include "wbelsetting.h"
 
@@ -267,6 +268,12 @@ void TestPresetFile::readPreset_data()
         << QStringList{"Default", "B", "Default", "Default"};
     QTest::newRow("curve without name") << "<preset name=\"P\"><curve/></preset>" << "P"
                                         << QStringList{"default", "Default", "Default", "Default"};
+    const int depth = 100000;
+    const QString nested = QStringLiteral("<x>").repeated(depth) + QStringLiteral("</x>").repeated(depth);
+    QTest::newRow("deep nesting inside a curve")
+        << "<preset name=\"P\">" + Curve("A", nested) + Curve("B", QStringLiteral("<input>") + nested + "</input>")
+               + "</preset>"
+        << "P" << QStringList{"A", "B", "Default", "Default"};
     QTest::newRow("not a preset") << "<group name=\"P\">" + four + "</group>" << "New Setting"
                                   << QStringList{"Default", "Default", "Default", "Default"};
 }
@@ -325,7 +332,8 @@ void TestPresetFile::readingGainsEmitsNothing()
     KXWBELSetting* curve = CurveOf(&preset, 1);
     QSignalSpy inputSet(curve, &KXWBELSetting::InputGainSet);
     QSignalSpy outputSet(curve, &KXWBELSetting::OutputGainSet);
-    QSignalSpy updated(curve, &KXWBELSetting::FilterMagnitudeResponseUpdated);
+    int updates = 0;
+    connect(curve, &KXWBELSetting::FilterMagnitudeResponseUpdated, this, [&updates] { ++updates; });
 
     QDomDocument doc;
     QVERIFY(doc.setContent(Curve("A", Gain("input", "-6") + Gain("output", "4"))));
@@ -335,7 +343,7 @@ void TestPresetFile::readingGainsEmitsNothing()
     QCOMPARE(OutputGainText(curve), QStringLiteral("4"));
     QCOMPARE(inputSet.count(), 0);
     QCOMPARE(outputSet.count(), 0);
-    QCOMPARE(updated.count(), 0);
+    QCOMPARE(updates, 0);
 }
 
 void TestPresetFile::curveReadsInputBeforeFiltersAlike()
