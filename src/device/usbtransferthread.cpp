@@ -7,8 +7,8 @@
 
 namespace {
 
-// The worker ignores the caller's pipe: the driver handle fixes the pipes.
-constexpr int WritePipe = 1;
+// The worker hands pipe 1 to every device call; the driver handle fixes the real pipes.
+constexpr int DevicePipe = 1;
 
 const QString TimeoutCaption = QStringLiteral("USB Problem");
 const QString ControlTimeoutText = QStringLiteral(
@@ -120,12 +120,12 @@ void KXUSBTransferThread::RunRequest()
         RunControl();
         break;
     case TransferOp::Write:
-        RunPackets([this](char* packet, int size) { return device->WriteData(WritePipe, packet, size) ? size : 0; });
+        RunPackets([this](char* packet, int size) { return device->WriteData(DevicePipe, packet, size) ? size : 0; });
         break;
     case TransferOp::Read:
         RunPackets([this](char* packet, int size) {
             int received = 0;
-            if (!device->ReadData(WritePipe, packet, size, &received))
+            if (!device->ReadData(DevicePipe, packet, size, &received))
                 return 0;
             return qBound(0, received, size);
         });
@@ -140,7 +140,7 @@ void KXUSBTransferThread::RunRequest()
 
 void KXUSBTransferThread::RunControl()
 {
-    if (device->WriteData(WritePipe, reinterpret_cast<char*>(&controlValue), 1))
+    if (device->WriteData(DevicePipe, reinterpret_cast<char*>(&controlValue), 1))
         transferred = 1;
 }
 

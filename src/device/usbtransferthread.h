@@ -28,13 +28,13 @@ public:
     KXUSBTransferThread() = default;
     ~KXUSBTransferThread() override;
 
-    // Sends the low byte of value.
-    virtual int Control(KXUSBDevice* device, int pipe, int value);
     // Sends length bytes in packets of UsbPacketSize; stops at the first failing packet.
     virtual int Write(KXUSBDevice* device, int pipe, char* data, int length);
     // Reads length bytes in packets of UsbPacketSize; stops at the first failing packet and
     // after a packet the device completes short, so data holds exactly the bytes counted.
     virtual int Read(KXUSBDevice* device, int pipe, char* data, int length);
+    // Sends the low byte of value.
+    virtual int Control(KXUSBDevice* device, int pipe, int value);
     // Reads string descriptor 2 and decodes it into text (see DecodeDeviceString); returns
     // the descriptor's byte count as the driver reported it, 0 when nothing was read.
     virtual int GetDeviceString(KXUSBDevice* device, QString& text);

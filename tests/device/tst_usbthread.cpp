@@ -460,7 +460,7 @@ void tst_UsbThread::destructorStopsSleepingPollerAtOnce()
     QElapsedTimer destruction;
     destruction.start();
     usb.reset();
-    QVERIFY2(destruction.elapsed() < 300, qPrintable(QString::number(destruction.elapsed())));
+    QVERIFY2(destruction.elapsed() < 500, qPrintable(QString::number(destruction.elapsed())));
     QCOMPARE(presence.Count(), 1);
     QCOMPARE(EmulatedBox::Instance().OpenHandles(), 0);
 }

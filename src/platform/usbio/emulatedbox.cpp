@@ -73,6 +73,13 @@ void EmulatedBox::ClearLocked()
     log.clear();
 }
 
+void EmulatedBox::AppendToLogLocked(const EmulatedBoxRequest& entry)
+{
+    if (log.size() >= LogCapacity)
+        log.removeFirst();
+    log.append(entry);
+}
+
 void EmulatedBox::Reset()
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -209,7 +216,7 @@ bool EmulatedBox::Open(std::uint32_t* error)
     EmulatedBoxRequest entry;
     entry.kind = EmulatedBoxRequest::Kind::Open;
     entry.succeeded = present;
-    log.append(entry);
+    AppendToLogLocked(entry);
     if (!present) {
         *error = UsbIoError::FileNotFound;
         return false;
@@ -224,7 +231,7 @@ void EmulatedBox::Close()
     EmulatedBoxRequest entry;
     entry.kind = EmulatedBoxRequest::Kind::Close;
     entry.succeeded = true;
-    log.append(entry);
+    AppendToLogLocked(entry);
     --openHandles;
 }
 
@@ -344,7 +351,7 @@ std::uint32_t EmulatedBox::Request(EmulatedBoxSession* session, std::uint32_t co
         *bytesReturned = 0;
     }
     entry.succeeded = error == UsbIoError::None;
-    log.append(entry);
+    AppendToLogLocked(entry);
     return error;
 }
 

@@ -91,6 +91,9 @@ public:
     // Reads send the taken byte at `offset` XOR `mask`; the taken bytes stay as they are.
     void CorruptReadBackByte(int offset, std::uint8_t mask = 0xFF);
 
+    // The requests seen since Reset, oldest first; only the last LogCapacity are kept, so
+    // that an editor running on the box for hours does not grow without end.
+    static constexpr int LogCapacity = 10000;
     QList<EmulatedBoxRequest> Log() const;
     // The log without Open and Close, which the presence poll adds every second.
     QList<EmulatedBoxRequest> Requests() const;
@@ -107,6 +110,7 @@ private:
 
     EmulatedBox();
     void ClearLocked();
+    void AppendToLogLocked(const EmulatedBoxRequest& entry);
 
     bool Open(std::uint32_t* error);
     void Close();
