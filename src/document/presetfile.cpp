@@ -40,29 +40,6 @@ const QStringList& AttributeOrder(const QString& tag)
     return none;
 }
 
-// The element's attributes in the file's order; any attribute the tables do not name follows
-// in name order, so that nothing is dropped and the text still does not depend on hashing.
-std::vector<QDomAttr> OrderedAttributes(const QDomElement& e)
-{
-    const QDomNamedNodeMap map = e.attributes();
-    std::vector<QDomAttr> attributes;
-    attributes.reserve(map.count());
-    for (int i = 0; i < map.count(); ++i)
-        attributes.push_back(map.item(i).toAttr());
-
-    const QStringList& order = AttributeOrder(e.tagName());
-    auto rank = [&order](const QDomAttr& a) {
-        const qsizetype i = order.indexOf(a.name());
-        return i < 0 ? order.size() : i;
-    };
-    std::sort(attributes.begin(), attributes.end(), [&rank](const QDomAttr& a, const QDomAttr& b) {
-        const qsizetype ra = rank(a);
-        const qsizetype rb = rank(b);
-        return ra != rb ? ra < rb : a.name() < b.name();
-    });
-    return attributes;
-}
-
 // Tab, line feed and carriage return aside (they are escaped), the characters XML 1.0 cannot
 // carry: the other control characters, lone surrogates, U+FFFE and U+FFFF.
 bool IsForbiddenInXml(QChar c)
@@ -76,6 +53,13 @@ bool IsForbiddenInXml(QChar c)
 // the whole file unreadable, and with it every preset in it.
 void AppendAttributeValue(const QString& value, QString& out)
 {
+    const auto needsCare = [](QChar c) {
+        return c == u'&' || c == u'<' || c == u'"' || IsForbiddenInXml(c);
+    };
+    if (std::none_of(value.begin(), value.end(), needsCare)) {
+        out += value;
+        return;
+    }
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value.at(i);
         if (c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
@@ -90,28 +74,68 @@ void AppendAttributeValue(const QString& value, QString& out)
         case u'\t': out += QLatin1String("&#x9;"); break;
         case u'\n': out += QLatin1String("&#xa;"); break;
         case u'\r': out += QLatin1String("&#xd;"); break;
-        default:
-            out += IsForbiddenInXml(c) ? QChar(QChar::ReplacementCharacter) : c;
-            break;
+        default: out += IsForbiddenInXml(c) ? QChar(QChar::ReplacementCharacter) : c; break;
         }
     }
+}
+
+void AppendAttribute(const QString& name, const QString& value, QString& out)
+{
+    out += u' ';
+    out += name;
+    out += QLatin1String("=\"");
+    AppendAttributeValue(value, out);
+    out += u'"';
+}
+
+// The attributes in the order of the element's table. Any attribute the table does not name
+// follows in name order, so that nothing is dropped and the text still does not depend on
+// hashing.
+void AppendAttributes(const QDomElement& e, QString& out)
+{
+    const QStringList& order = AttributeOrder(e.tagName());
+    int written = 0;
+    for (const QString& name : order) {
+        if (e.hasAttribute(name)) {
+            AppendAttribute(name, e.attribute(name), out);
+            ++written;
+        }
+    }
+    const QDomNamedNodeMap map = e.attributes();
+    if (map.count() == written)
+        return;
+    std::vector<QDomAttr> others;
+    for (int i = 0; i < map.count(); ++i) {
+        const QDomAttr a = map.item(i).toAttr();
+        if (!order.contains(a.name()))
+            others.push_back(a);
+    }
+    std::sort(others.begin(), others.end(), [](const QDomAttr& a, const QDomAttr& b) { return a.name() < b.name(); });
+    for (const QDomAttr& a : others)
+        AppendAttribute(a.name(), a.value(), out);
+}
+
+void AppendStartTag(const QDomElement& e, int depth, QString& out)
+{
+    out.resize(out.size() + depth, u' ');
+    out += u'<';
+    out += e.tagName();
+    AppendAttributes(e, out);
+}
+
+void AppendEndTag(const QDomElement& e, int depth, QString& out)
+{
+    out.resize(out.size() + depth, u' ');
+    out += QLatin1String("</");
+    out += e.tagName();
+    out += QLatin1String(">\n");
 }
 
 // The file holds elements only, so other nodes (there are none in what the writers build)
 // are not written.
 void AppendElement(const QDomElement& e, int depth, QString& out)
 {
-    const QString indent(depth, u' ');
-    out += indent;
-    out += u'<';
-    out += e.tagName();
-    for (const QDomAttr& a : OrderedAttributes(e)) {
-        out += u' ';
-        out += a.name();
-        out += QLatin1String("=\"");
-        AppendAttributeValue(a.value(), out);
-        out += u'"';
-    }
+    AppendStartTag(e, depth, out);
     QDomElement child = e.firstChildElement();
     if (child.isNull()) {
         out += QLatin1String("/>\n");
@@ -120,10 +144,7 @@ void AppendElement(const QDomElement& e, int depth, QString& out)
     out += QLatin1String(">\n");
     for (; !child.isNull(); child = child.nextSiblingElement())
         AppendElement(child, depth + 1, out);
-    out += indent;
-    out += QLatin1String("</");
-    out += e.tagName();
-    out += QLatin1String(">\n");
+    AppendEndTag(e, depth, out);
 }
 
 // The readers look no deeper than the elements of a curve: root, "preset", "curve", "filter".
@@ -170,11 +191,20 @@ QByteArray Write(const QList<KXObject*>& presets)
     QDomElement root = doc.createElement(RootTag);
     root.setAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
     doc.appendChild(root);
-    for (KXObject* preset : presets)
-        root.appendChild(preset->ToXML(doc));
 
     QString text = QLatin1String("<!DOCTYPE ") + doc.doctype().name() + QLatin1String(">\n");
-    AppendElement(root, 0, text);
+    if (presets.isEmpty()) {
+        AppendElement(root, 0, text);
+        return text.toUtf8();
+    }
+    // Each preset's elements are written and let go before the next preset's are built: the
+    // text is the same as from the whole tree under the root, without holding a large
+    // library twice over.
+    AppendStartTag(root, 0, text);
+    text += QLatin1String(">\n");
+    for (KXObject* preset : presets)
+        AppendElement(preset->ToXML(doc), 1, text);
+    AppendEndTag(root, 0, text);
     return text.toUtf8();
 }
 

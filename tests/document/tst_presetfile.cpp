@@ -89,6 +89,7 @@ private slots:
     void defaultListText_data();
     void defaultListText();
     void emptyListText();
+    void attributesNoTableNamesFollowInNameOrder();
     void defaultListRoundTrip();
     void editedListRoundTrip();
     void namesRoundTrip_data();
@@ -151,6 +152,15 @@ void TestPresetFile::defaultListText()
 void TestPresetFile::emptyListText()
 {
     QCOMPARE(PresetFile::Write({}), QByteArray("<!DOCTYPE YBEL-Settings>\n<YBEL-Settings version=\"1.0\"/>\n"));
+}
+
+void TestPresetFile::attributesNoTableNamesFollowInNameOrder()
+{
+    KXObject other(nullptr, "Other", 3);
+    QCOMPARE(PresetFile::Write({&other}), QByteArray("<!DOCTYPE YBEL-Settings>\n"
+                                                      "<YBEL-Settings version=\"1.0\">\n"
+                                                      " <KXObject name=\"Other\" version=\"3\"/>\n"
+                                                      "</YBEL-Settings>\n"));
 }
 
 void TestPresetFile::defaultListRoundTrip()
