@@ -1,13 +1,11 @@
 #include "emulatedbox.h"
+#include "messageboxanswerer.h"
 #include "usbthread.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMessageBox>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -52,49 +50,6 @@ private:
     QElapsedTimer clock;
     mutable QMutex mutex;
     QList<Emission> emissions;
-};
-
-// Answers the information boxes that requests show: records caption, text and when the box
-// came up, keeps it open for keepOpenMs and presses OK. Runs inside the box's own event loop.
-class BoxAnswerer : public QObject {
-public:
-    explicit BoxAnswerer(int keepOpenMs = 0) : keepOpenMs(keepOpenMs)
-    {
-        clock.start();
-        connect(&timer, &QTimer::timeout, this, &BoxAnswerer::Look);
-        timer.start(20);
-    }
-
-    int Count() const { return int(captions.size()); }
-    QString Caption() const { return captions.value(0); }
-    QString Text() const { return texts.value(0); }
-    qint64 FirstShownAtMs() const { return shownAtMs.value(0, -1); }
-
-private:
-    void Look()
-    {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) {
-            seenBox = nullptr;
-            return;
-        }
-        if (box != seenBox) {
-            seenBox = box;
-            captions.append(box->windowTitle());
-            texts.append(box->text());
-            shownAtMs.append(clock.elapsed());
-        }
-        if (clock.elapsed() - shownAtMs.last() >= keepOpenMs)
-            box->button(QMessageBox::Ok)->click();
-    }
-
-    const int keepOpenMs;
-    QElapsedTimer clock;
-    QTimer timer;
-    QMessageBox* seenBox = nullptr;
-    QStringList captions;
-    QStringList texts;
-    QList<qint64> shownAtMs;
 };
 
 enum class Request { Control, Write, Read, String };
@@ -169,7 +124,7 @@ void tst_UsbThread::withoutDevicePollsFalseAndRequestsReturnZero()
     QVERIFY2(interval >= 900 && interval < 2000, qPrintable(QString::number(interval)));
     QVERIFY(!usb.IsDeviceValid());
 
-    BoxAnswerer answerer;
+    MessageBoxAnswerer answerer;
     QElapsedTimer requests;
     requests.start();
     char buffer[64] = {};
@@ -407,7 +362,7 @@ void tst_UsbThread::hangingRequestTimesOutWithBox()
     // The worker's request fails once it is cancelled, and says so on the debug output.
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("DeviceIOControl Error = 995$")));
 
-    BoxAnswerer answerer(keepBoxOpenMs);
+    MessageBoxAnswerer answerer(keepBoxOpenMs);
     const int emissionsBefore = presence.Count();
     QElapsedTimer sinceStart;
     sinceStart.start();
