@@ -72,10 +72,11 @@ signals:
     void SamplingRateSet(tfloat samplingRate);
     void InputGainSet(tfloat dB);
     void OutputGainSet(tfloat dB);
-    // Declared for receivers of the curve's interface; the curve computes neither response.
+    // Never emitted: the curve computes no impulse response.
     void FilterImpulseResponseUpdated(TBuffer* impulse);
     // Hands out the curve's own buffers: receivers read them during the call only.
     void FilterMagnitudeResponseUpdated(TBuffer* mags, TBuffer* frequencies);
+    // Never emitted: the curve computes no phase response.
     void FilterPhaseResponseUpdated(TBuffer* phases, TBuffer* frequencies);
 
 private:
