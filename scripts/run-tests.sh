@@ -20,7 +20,7 @@ ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:p
 echo "== ThreadSanitizer (device link)"
 bash "$root/scripts/build.sh" "$root/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DYBEL_TSAN=ON \
   -DYBEL_BENCHMARKS=OFF -DYBEL_WERROR=ON
-run_ctest "$root/build-tsan" -L device
+TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp" run_ctest "$root/build-tsan" -L device
 
 if [ -d "$root/fuzz" ] && [ "$fuzz_seconds" -gt 0 ]; then
   echo "== Fuzzing (${fuzz_seconds} s per target)"

@@ -11,6 +11,10 @@ KXUSBThread::~KXUSBThread()
 {
     StopPoller();
     wait();
+    // The poller's last act was to release sleepMutex. Taking it once more makes its end
+    // visible to ThreadSanitizer, which cannot see QThread::wait's own synchronisation and
+    // would otherwise take the reuse of this object's memory for a race.
+    std::lock_guard<std::mutex> joined(sleepMutex);
 }
 
 bool KXUSBThread::IsDeviceValid()
