@@ -2,36 +2,20 @@
 
 #include "biquaddesign.h"
 #include "biquadmagnitude.h"
+#include "numbertext.h"
 #include "peakfit.h"
 #include "tbuffer.h"
 
-#include <QLocale>
-
-#include <charconv>
 #include <cmath>
 #include <limits>
 
 namespace {
 
-// printf's %g (six significant digits, ties to even) in the C locale, whatever the user's
-// locale: QString::number rounds ties away from zero and snprintf follows LC_NUMERIC.
-QString FormatG6(float value)
-{
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, double(value),
-                                      std::chars_format::general, 6);
-    return QString::fromLatin1(text, int(result.ptr - text));
-}
-
-// A number attribute in the C form, else in the user's locale form, narrowed to float;
-// missing or not wholly a number gives 0.
+// A number attribute narrowed to float; missing or not wholly a number gives 0.
 float ReadNumber(const QDomElement& e, const QString& attribute)
 {
-    const QString text = e.attribute(attribute);
     bool ok = false;
-    double value = text.toDouble(&ok);
-    if (!ok)
-        value = QLocale::system().toDouble(text, &ok);
+    const double value = ParseDecimal(e.attribute(attribute), &ok);
     if (!ok)
         return 0.0f;
     // Out of float range narrows to infinity explicitly; a plain conversion would be undefined.
@@ -184,11 +168,11 @@ QDomElement KXEQBand::ToXML(QDomDocument& doc)
 {
     QDomElement e = doc.createElement(QStringLiteral("filter"));
     e.setAttribute(QStringLiteral("name"), name);
-    e.setAttribute(QStringLiteral("fs"), FormatG6(samplingRate));
+    e.setAttribute(QStringLiteral("fs"), FormatNumber(samplingRate));
     e.setAttribute(QStringLiteral("type"), QString::number(eqType));
-    e.setAttribute(QStringLiteral("fc"), FormatG6(frequency));
-    e.setAttribute(QStringLiteral("q"), FormatG6(q));
-    e.setAttribute(QStringLiteral("gain"), FormatG6(gain));
+    e.setAttribute(QStringLiteral("fc"), FormatNumber(frequency));
+    e.setAttribute(QStringLiteral("q"), FormatNumber(q));
+    e.setAttribute(QStringLiteral("gain"), FormatNumber(gain));
     return e;
 }
 

@@ -13,12 +13,16 @@ QString FormatNumber(float value)
     return QString::fromLatin1(text, int(result.ptr - text));
 }
 
+double ParseDecimal(const QString& text, bool* ok)
+{
+    const double read = text.toDouble(ok);
+    return *ok ? read : QLocale::system().toDouble(text, ok);
+}
+
 bool ParseNumber(const QString& text, float* value)
 {
     bool ok = false;
-    double read = text.toDouble(&ok);
-    if (!ok)
-        read = QLocale::system().toDouble(text, &ok);
+    const double read = ParseDecimal(text, &ok);
     if (!ok || !std::isfinite(read) || std::fabs(read) > double(std::numeric_limits<float>::max()))
         return false;
     *value = static_cast<float>(read);
