@@ -147,6 +147,10 @@ void AppendElement(const QDomElement& e, int depth, QString& out)
     AppendEndTag(e, depth, out);
 }
 
+// Far more presets than any library holds. A preset takes some 30 KB, so a damaged file of
+// millions of tiny elements would otherwise exhaust memory instead of being refused.
+constexpr int MaxPresets = 10000;
+
 // The readers look no deeper than the elements of a curve: root, "preset", "curve", "filter".
 constexpr int ReadDepth = 4;
 
@@ -214,6 +218,10 @@ bool Read(const QByteArray& text, QList<KXObject*>& presets)
     if (!ParseReadableElements(text, doc))
         return false;
     const QDomElement root = doc.documentElement();
+    int elements = 0;
+    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        if (++elements > MaxPresets)
+            return false;
     for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         auto* preset = new KXWBELGroupSetting(nullptr, "New Setting", 0);
         preset->FromXML(e);

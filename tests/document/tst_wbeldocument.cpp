@@ -114,6 +114,8 @@ void TestWBELDocument::openUnreadableInput_data()
     QTest::newRow("empty file") << QByteArray();
     QTest::newRow("ill-formed") << QByteArray("<YBEL-Settings><preset name=\"a\"></YBEL-Settings>");
     QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01", 4);
+    QTest::newRow("more presets than any library holds")
+        << "<YBEL-Settings>" + QByteArray("<preset/>").repeated(10001) + "</YBEL-Settings>";
 }
 
 void TestWBELDocument::openUnreadableInput()
