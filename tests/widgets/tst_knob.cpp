@@ -1,6 +1,7 @@
 #include "knob.h"
 
 #include "gdipluscallrecorder.h"
+#include "pixelcheck.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -44,35 +45,6 @@ QList<int> Ints(const QSignalSpy& spy)
     for (const QList<QVariant>& arguments : spy)
         values.append(arguments.at(0).toInt());
     return values;
-}
-
-bool Near(QRgb actual, const QColor& expected, int tolerance = 2)
-{
-    return qAbs(qRed(actual) - expected.red()) <= tolerance && qAbs(qGreen(actual) - expected.green()) <= tolerance &&
-           qAbs(qBlue(actual) - expected.blue()) <= tolerance;
-}
-
-QString Describe(QRgb actual, const QColor& expected)
-{
-    return QString("got (%1,%2,%3), expected (%4,%5,%6)")
-        .arg(qRed(actual))
-        .arg(qGreen(actual))
-        .arg(qBlue(actual))
-        .arg(expected.red())
-        .arg(expected.green())
-        .arg(expected.blue());
-}
-
-#define COMPARE_PIXEL(image, point, expected)                                                                         \
-    do {                                                                                                               \
-        const QRgb actual_ = (image).pixel(point);                                                                    \
-        QVERIFY2(Near(actual_, expected), qPrintable(Describe(actual_, expected)));                                   \
-    } while (false)
-
-QColor Blend(const QColor& over, const QColor& under, int alpha)
-{
-    const auto mix = [&](int a, int b) { return (a * alpha + b * (255 - alpha) + 127) / 255; };
-    return QColor(mix(over.red(), under.red()), mix(over.green(), under.green()), mix(over.blue(), under.blue()));
 }
 
 void SendMouse(QWidget* widget, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPoint at)
