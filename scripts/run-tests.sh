@@ -14,7 +14,7 @@ run_ctest() {
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 bash "$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DYBEL_SANITIZE=ON \
   -DYBEL_BENCHMARKS=OFF -DYBEL_WERROR=ON
-ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0" \
+ASAN_OPTIONS=detect_leaks=1 \
   run_ctest "$root/build-asan"
 
 echo "== ThreadSanitizer (device link)"
