@@ -195,8 +195,6 @@ public:
     DeviceScope(const DeviceScope&) = delete;
     DeviceScope& operator=(const DeviceScope&) = delete;
 
-    QPainter* operator->() const { return mPainter; }
-
     // Strokes as GDI+ does, with exact joins and caps: Qt's quicker way for thin pens would
     // leave the corner where a closed outline starts part-covered.
     void Stroke(const QPainterPath& path, const GpPen& pen)
@@ -210,10 +208,9 @@ public:
         }
         mPainter->fillPath(QPainterPathStroker(qpen).createStroke(path), qpen.color());
     }
-    void UseBrush(const GpBrush& brush)
+    void Fill(const QPainterPath& shape, const GpBrush& brush)
     {
-        mPainter->setPen(Qt::NoPen);
-        mPainter->setBrush(QColor::fromRgba(static_cast<const SolidFill&>(brush).color));
+        mPainter->fillPath(shape, QColor::fromRgba(static_cast<const SolidFill&>(brush).color));
     }
 
 private:
@@ -276,11 +273,64 @@ void ContinueFigureAt(QPainterPath& path, const QPointF& start)
         path.lineTo(start);
 }
 
+Qt::FillRule ToFillRule(GpFillMode mode)
+{
+    return mode == FillModeWinding ? Qt::WindingFill : Qt::OddEvenFill;
+}
+
 QPainterPath Line(qreal x1, qreal y1, qreal x2, qreal y2)
 {
     QPainterPath line(QPointF(x1, y1));
     line.lineTo(x2, y2);
     return line;
+}
+
+QPainterPath Rectangle(qreal x, qreal y, qreal width, qreal height)
+{
+    QPainterPath rectangle;
+    rectangle.addRect(QRectF(x, y, width, height));
+    return rectangle;
+}
+
+QPainterPath Ellipse(qreal x, qreal y, qreal width, qreal height)
+{
+    QPainterPath ellipse;
+    ellipse.addEllipse(QRectF(x, y, width, height));
+    return ellipse;
+}
+
+// Qt counts angles counter-clockwise.
+QPainterPath Arc(const QRectF& box, qreal startAngle, qreal sweepAngle)
+{
+    QPainterPath arc;
+    arc.arcMoveTo(box, -startAngle);
+    arc.arcTo(box, -startAngle, -sweepAngle);
+    return arc;
+}
+
+QPainterPath Polyline(const GpPoint* points, INT count)
+{
+    QPainterPath lines;
+    lines.addPolygon(ToPolygon(points, count));
+    return lines;
+}
+
+QPainterPath Polygon(const GpPoint* points, INT count, GpFillMode fillMode)
+{
+    QPainterPath polygon = Polyline(points, count);
+    polygon.closeSubpath();
+    polygon.setFillRule(ToFillRule(fillMode));
+    return polygon;
+}
+
+QPainterPath ClosedCurve(const GpPoint* points, INT count, REAL tension, GpFillMode fillMode)
+{
+    const QPolygonF polygon = ToPolygon(points, count);
+    QPainterPath curve(polygon.first());
+    AddCardinalSegments(curve, polygon, tension, true);
+    curve.closeSubpath();
+    curve.setFillRule(ToFillRule(fillMode));
+    return curve;
 }
 
 bool ValidPoints(const GpPoint* points, INT count, INT minimum)
@@ -291,6 +341,34 @@ bool ValidPoints(const GpPoint* points, INT count, INT minimum)
 bool ValidGraphics(const GpGraphics* graphics)
 {
     return graphics && graphics->painter && graphics->painter->isActive();
+}
+
+GpStatus StrokeShape(GpGraphics* graphics, const GpPen* pen, const QPainterPath& shape)
+{
+    if (!ValidGraphics(graphics) || !pen)
+        return InvalidParameter;
+    DeviceScope device(*graphics);
+    device.Stroke(shape, *pen);
+    return Ok;
+}
+
+GpStatus FillShape(GpGraphics* graphics, const GpBrush* brush, const QPainterPath& shape)
+{
+    if (!ValidGraphics(graphics) || !brush)
+        return InvalidParameter;
+    DeviceScope device(*graphics);
+    device.Fill(shape, *brush);
+    return Ok;
+}
+
+template <typename Object>
+GpStatus Delete(const char* function, Object* object)
+{
+    Record(function);
+    if (!object)
+        return InvalidParameter;
+    delete object;
+    return Ok;
 }
 
 } // namespace
@@ -340,11 +418,7 @@ GpStatus GdipCreateFromHDC(HDC hdc, GpGraphics** graphics)
 
 GpStatus GdipDeleteGraphics(GpGraphics* graphics)
 {
-    Record("GdipDeleteGraphics");
-    if (!graphics)
-        return InvalidParameter;
-    delete graphics;
-    return Ok;
+    return Delete("GdipDeleteGraphics", graphics);
 }
 
 GpStatus GdipSetSmoothingMode(GpGraphics* graphics, SmoothingMode mode)
@@ -381,11 +455,7 @@ GpStatus GdipCreatePen1(ARGB color, REAL width, GpUnit unit, GpPen** pen)
 
 GpStatus GdipDeletePen(GpPen* pen)
 {
-    Record("GdipDeletePen");
-    if (!pen)
-        return InvalidParameter;
-    delete pen;
-    return Ok;
+    return Delete("GdipDeletePen", pen);
 }
 
 GpStatus GdipSetPenDashStyle(GpPen* pen, GpDashStyle style)
@@ -425,11 +495,7 @@ GpStatus GdipCreateSolidFill(ARGB color, GpSolidFill** brush)
 
 GpStatus GdipDeleteBrush(GpBrush* brush)
 {
-    Record("GdipDeleteBrush");
-    if (!brush)
-        return InvalidParameter;
-    delete static_cast<SolidFill*>(brush);
-    return Ok;
+    return Delete("GdipDeleteBrush", static_cast<SolidFill*>(brush));
 }
 
 // --- Paths ---------------------------------------------------------------------------------
@@ -440,17 +506,13 @@ GpStatus GdipCreatePath(GpFillMode fillMode, GpPath** path)
     if (!path)
         return InvalidParameter;
     *path = new GpPath;
-    (*path)->path.setFillRule(fillMode == FillModeWinding ? Qt::WindingFill : Qt::OddEvenFill);
+    (*path)->path.setFillRule(ToFillRule(fillMode));
     return Ok;
 }
 
 GpStatus GdipDeletePath(GpPath* path)
 {
-    Record("GdipDeletePath");
-    if (!path)
-        return InvalidParameter;
-    delete path;
-    return Ok;
+    return Delete("GdipDeletePath", path);
 }
 
 GpStatus GdipAddPathLineI(GpPath* path, INT x1, INT y1, INT x2, INT y2)
@@ -491,22 +553,17 @@ GpStatus GdipAddPathCurve2I(GpPath* path, const GpPoint* points, INT count, REAL
 GpStatus GdipDrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path)
 {
     Record("GdipDrawPath");
-    if (!ValidGraphics(graphics) || !pen || !path)
+    if (!path)
         return InvalidParameter;
-    DeviceScope device(*graphics);
-    device.Stroke(path->path, *pen);
-    return Ok;
+    return StrokeShape(graphics, pen, path->path);
 }
 
 GpStatus GdipFillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path)
 {
     Record("GdipFillPath");
-    if (!ValidGraphics(graphics) || !brush || !path)
+    if (!path)
         return InvalidParameter;
-    DeviceScope device(*graphics);
-    device.UseBrush(*brush);
-    device->drawPath(path->path);
-    return Ok;
+    return FillShape(graphics, brush, path->path);
 }
 
 // --- Outlines ------------------------------------------------------------------------------
@@ -514,98 +571,56 @@ GpStatus GdipFillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path)
 GpStatus GdipDrawLine(GpGraphics* graphics, GpPen* pen, REAL x1, REAL y1, REAL x2, REAL y2)
 {
     Record("GdipDrawLine", x1, y1, x2, y2);
-    if (!ValidGraphics(graphics) || !pen)
-        return InvalidParameter;
-    DeviceScope device(*graphics);
-    device.Stroke(Line(x1, y1, x2, y2), *pen);
-    return Ok;
+    return StrokeShape(graphics, pen, Line(x1, y1, x2, y2));
 }
 
 GpStatus GdipDrawLineI(GpGraphics* graphics, GpPen* pen, INT x1, INT y1, INT x2, INT y2)
 {
     Record("GdipDrawLineI", x1, y1, x2, y2);
-    if (!ValidGraphics(graphics) || !pen)
-        return InvalidParameter;
-    DeviceScope device(*graphics);
-    device.Stroke(Line(x1, y1, x2, y2), *pen);
-    return Ok;
+    return StrokeShape(graphics, pen, Line(x1, y1, x2, y2));
 }
 
 GpStatus GdipDrawLinesI(GpGraphics* graphics, GpPen* pen, const GpPoint* points, INT count)
 {
     Record("GdipDrawLinesI", Points{points, count}, count);
-    if (!ValidGraphics(graphics) || !pen || !ValidPoints(points, count, 2))
+    if (!ValidPoints(points, count, 2))
         return InvalidParameter;
-    QPainterPath lines;
-    lines.addPolygon(ToPolygon(points, count));
-    DeviceScope device(*graphics);
-    device.Stroke(lines, *pen);
-    return Ok;
+    return StrokeShape(graphics, pen, Polyline(points, count));
 }
 
 GpStatus GdipDrawRectangleI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width, INT height)
 {
     Record("GdipDrawRectangleI", x, y, width, height);
-    if (!ValidGraphics(graphics) || !pen)
-        return InvalidParameter;
-    QPainterPath outline;
-    outline.addRect(QRectF(x, y, width, height));
-    DeviceScope device(*graphics);
-    device.Stroke(outline, *pen);
-    return Ok;
+    return StrokeShape(graphics, pen, Rectangle(x, y, width, height));
 }
 
 GpStatus GdipDrawArcI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width, INT height, REAL startAngle,
                       REAL sweepAngle)
 {
     Record("GdipDrawArcI", x, y, width, height, startAngle, sweepAngle);
-    if (!ValidGraphics(graphics) || !pen || width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0)
         return InvalidParameter;
-    const QRectF box(x, y, width, height);
-    QPainterPath arc;
-    arc.arcMoveTo(box, -startAngle);
-    arc.arcTo(box, -startAngle, -sweepAngle);
-    DeviceScope device(*graphics);
-    device.Stroke(arc, *pen);
-    return Ok;
+    return StrokeShape(graphics, pen, Arc(QRectF(x, y, width, height), startAngle, sweepAngle));
 }
 
 GpStatus GdipDrawEllipse(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width, REAL height)
 {
     Record("GdipDrawEllipse", x, y, width, height);
-    if (!ValidGraphics(graphics) || !pen)
-        return InvalidParameter;
-    QPainterPath ellipse;
-    ellipse.addEllipse(QRectF(x, y, width, height));
-    DeviceScope device(*graphics);
-    device.Stroke(ellipse, *pen);
-    return Ok;
+    return StrokeShape(graphics, pen, Ellipse(x, y, width, height));
 }
 
 GpStatus GdipDrawEllipseI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width, INT height)
 {
     Record("GdipDrawEllipseI", x, y, width, height);
-    if (!ValidGraphics(graphics) || !pen)
-        return InvalidParameter;
-    QPainterPath ellipse;
-    ellipse.addEllipse(QRectF(x, y, width, height));
-    DeviceScope device(*graphics);
-    device.Stroke(ellipse, *pen);
-    return Ok;
+    return StrokeShape(graphics, pen, Ellipse(x, y, width, height));
 }
 
 GpStatus GdipDrawClosedCurve2I(GpGraphics* graphics, GpPen* pen, const GpPoint* points, INT count, REAL tension)
 {
     Record("GdipDrawClosedCurve2I", Points{points, count}, count, tension);
-    if (!ValidGraphics(graphics) || !pen || !ValidPoints(points, count, 2))
+    if (!ValidPoints(points, count, 2))
         return InvalidParameter;
-    const QPolygonF polygon = ToPolygon(points, count);
-    QPainterPath curve(polygon.first());
-    AddCardinalSegments(curve, polygon, tension, true);
-    curve.closeSubpath();
-    DeviceScope device(*graphics);
-    device.Stroke(curve, *pen);
-    return Ok;
+    return StrokeShape(graphics, pen, ClosedCurve(points, count, tension, FillModeAlternate));
 }
 
 // --- Fills ---------------------------------------------------------------------------------
@@ -613,61 +628,35 @@ GpStatus GdipDrawClosedCurve2I(GpGraphics* graphics, GpPen* pen, const GpPoint* 
 GpStatus GdipFillRectangleI(GpGraphics* graphics, GpBrush* brush, INT x, INT y, INT width, INT height)
 {
     Record("GdipFillRectangleI", x, y, width, height);
-    if (!ValidGraphics(graphics) || !brush)
-        return InvalidParameter;
-    DeviceScope device(*graphics);
-    device.UseBrush(*brush);
-    device->drawRect(QRectF(x, y, width, height));
-    return Ok;
+    return FillShape(graphics, brush, Rectangle(x, y, width, height));
 }
 
 GpStatus GdipFillEllipse(GpGraphics* graphics, GpBrush* brush, REAL x, REAL y, REAL width, REAL height)
 {
     Record("GdipFillEllipse", x, y, width, height);
-    if (!ValidGraphics(graphics) || !brush)
-        return InvalidParameter;
-    DeviceScope device(*graphics);
-    device.UseBrush(*brush);
-    device->drawEllipse(QRectF(x, y, width, height));
-    return Ok;
+    return FillShape(graphics, brush, Ellipse(x, y, width, height));
 }
 
 GpStatus GdipFillEllipseI(GpGraphics* graphics, GpBrush* brush, INT x, INT y, INT width, INT height)
 {
     Record("GdipFillEllipseI", x, y, width, height);
-    if (!ValidGraphics(graphics) || !brush)
-        return InvalidParameter;
-    DeviceScope device(*graphics);
-    device.UseBrush(*brush);
-    device->drawEllipse(QRectF(x, y, width, height));
-    return Ok;
+    return FillShape(graphics, brush, Ellipse(x, y, width, height));
 }
 
 GpStatus GdipFillPolygonI(GpGraphics* graphics, GpBrush* brush, const GpPoint* points, INT count,
                           GpFillMode fillMode)
 {
     Record("GdipFillPolygonI", Points{points, count}, count, fillMode);
-    if (!ValidGraphics(graphics) || !brush || !ValidPoints(points, count, 2))
+    if (!ValidPoints(points, count, 2))
         return InvalidParameter;
-    DeviceScope device(*graphics);
-    device.UseBrush(*brush);
-    device->drawPolygon(ToPolygon(points, count), fillMode == FillModeWinding ? Qt::WindingFill : Qt::OddEvenFill);
-    return Ok;
+    return FillShape(graphics, brush, Polygon(points, count, fillMode));
 }
 
 GpStatus GdipFillClosedCurve2I(GpGraphics* graphics, GpBrush* brush, const GpPoint* points, INT count,
                                REAL tension, GpFillMode fillMode)
 {
     Record("GdipFillClosedCurve2I", Points{points, count}, count, tension, fillMode);
-    if (!ValidGraphics(graphics) || !brush || !ValidPoints(points, count, 2))
+    if (!ValidPoints(points, count, 2))
         return InvalidParameter;
-    const QPolygonF polygon = ToPolygon(points, count);
-    QPainterPath curve(polygon.first());
-    AddCardinalSegments(curve, polygon, tension, true);
-    curve.closeSubpath();
-    curve.setFillRule(fillMode == FillModeWinding ? Qt::WindingFill : Qt::OddEvenFill);
-    DeviceScope device(*graphics);
-    device.UseBrush(*brush);
-    device->drawPath(curve);
-    return Ok;
+    return FillShape(graphics, brush, ClosedCurve(points, count, tension, fillMode));
 }
