@@ -21,9 +21,22 @@ ARGB ToArgb(const QColor& color, int alpha)
            ARGB(color.blue() & 0xff);
 }
 
-// The GDI+ objects of one operation, each released when the operation returns. Graphics is
-// made first, so it goes last.
-class Graphics {
+// One GDI+ object of an operation, released when the operation returns.
+template <typename Handle, auto Release>
+class Owned {
+public:
+    ~Owned() { Release(mHandle); }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    operator Handle*() const { return mHandle; }
+
+protected:
+    Owned() = default;
+    Handle* mHandle = nullptr;
+};
+
+// Made first in every operation, so released last.
+class Graphics : public Owned<GpGraphics, GdipDeleteGraphics> {
 public:
     explicit Graphics(QPainter* painter)
     {
@@ -31,16 +44,9 @@ public:
         GdipSetSmoothingMode(mHandle, SmoothingModeHighQuality);
         GdipSetCompositingMode(mHandle, CompositingModeSourceOver);
     }
-    ~Graphics() { GdipDeleteGraphics(mHandle); }
-    Graphics(const Graphics&) = delete;
-    Graphics& operator=(const Graphics&) = delete;
-    operator GpGraphics*() const { return mHandle; }
-
-private:
-    GpGraphics* mHandle = nullptr;
 };
 
-class Pen {
+class Pen : public Owned<GpPen, GdipDeletePen> {
 public:
     // Opaque in the pen's colour, its integer width taken as unsigned, dashed as its style says.
     explicit Pen(const QPen& pen)
@@ -48,41 +54,17 @@ public:
     {
         KXGdiPlusPainter::ApplyPenStyle(pen, mHandle);
     }
-    Pen(const QColor& color, uint32 width)
-    {
-        GdipCreatePen1(ToArgb(color, 255), REAL(width), UnitWorld, &mHandle);
-    }
-    ~Pen() { GdipDeletePen(mHandle); }
-    Pen(const Pen&) = delete;
-    Pen& operator=(const Pen&) = delete;
-    operator GpPen*() const { return mHandle; }
-
-private:
-    GpPen* mHandle = nullptr;
+    Pen(const QColor& color, uint32 width) { GdipCreatePen1(ToArgb(color, 255), REAL(width), UnitWorld, &mHandle); }
 };
 
-class SolidBrush {
+class SolidBrush : public Owned<GpSolidFill, GdipDeleteBrush> {
 public:
     SolidBrush(const QColor& color, int alpha) { GdipCreateSolidFill(ToArgb(color, alpha), &mHandle); }
-    ~SolidBrush() { GdipDeleteBrush(mHandle); }
-    SolidBrush(const SolidBrush&) = delete;
-    SolidBrush& operator=(const SolidBrush&) = delete;
-    operator GpBrush*() const { return mHandle; }
-
-private:
-    GpSolidFill* mHandle = nullptr;
 };
 
-class Path {
+class Path : public Owned<GpPath, GdipDeletePath> {
 public:
     explicit Path(GpFillMode fillMode) { GdipCreatePath(fillMode, &mHandle); }
-    ~Path() { GdipDeletePath(mHandle); }
-    Path(const Path&) = delete;
-    Path& operator=(const Path&) = delete;
-    operator GpPath*() const { return mHandle; }
-
-private:
-    GpPath* mHandle = nullptr;
 };
 
 std::vector<GpPoint> ToGpPoints(const QPolygon& points)
