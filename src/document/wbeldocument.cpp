@@ -48,8 +48,11 @@ void KXWBELDocument::Open(QFile& file)
 
 bool KXWBELDocument::Save(QFile& file)
 {
+    // Unbuffered, so that a full disk shows in the count write() returns: QSaveFile::commit()
+    // overlooks a flush of its own buffer that fell short and would put a truncated file in
+    // place of the library.
     QSaveFile out(file.fileName());
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const QByteArray text = PresetFile::Write(presets);
     if (out.write(text) != text.size()) {

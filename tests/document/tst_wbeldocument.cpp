@@ -12,6 +12,8 @@
 #include <csignal>
 #include <memory>
 
+#include <sys/resource.h>
+
 namespace {
 
 QByteArray ReadAll(const QString& path)
@@ -25,6 +27,21 @@ void WriteAll(const QString& path, const QByteArray& bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// Saves while no file of this process may grow beyond limit bytes, as on a full disk.
+bool SaveWithFileSizeLimit(KXWBELDocument& doc, QFile& file, rlim_t limit)
+{
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limited = previous;
+    limited.rlim_cur = limit;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &limited);
+    const bool saved = doc.Save(file);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    return saved;
 }
 
 QStringList NamesOf(const QList<KXObject*>& presets)
@@ -75,6 +92,7 @@ private slots:
     void saveIsStableAndRoundTrips();
     void saveFailureIsReported();
     void saveAfterUnreadableOpenKeepsBackup();
+    void saveOnFullDiskLeavesTheOldFile();
     void killDuringSaveLeavesOldOrNewFile();
 
 private:
@@ -247,6 +265,29 @@ void TestWBELDocument::saveAfterUnreadableOpenKeepsBackup()
     // Only the first save after such an open moves the file aside.
     QVERIFY(doc.Save(file));
     QCOMPARE(ReadAll(presetPath + ".bak"), damaged);
+}
+
+// The disk fills up while the save is written out: whatever file was there stays whole, and
+// a damaged one is not moved aside until a save succeeds.
+void TestWBELDocument::saveOnFullDiskLeavesTheOldFile()
+{
+    const QByteArray empty("<!DOCTYPE YBEL-Settings>\n<YBEL-Settings version=\"1.0\"/>\n");
+    const QByteArray damaged("<YBEL-Settings><preset name=\"Mine\"></YBEL-Setting>");
+    for (const QByteArray& old : {empty, damaged}) {
+        WriteAll(presetPath, old);
+        KXWBELDocument doc(nullptr, nullptr, 1);
+        QFile file(presetPath);
+        doc.Open(file);
+        doc.AddNewGroupSetting();
+
+        QVERIFY(!SaveWithFileSizeLimit(doc, file, 512));
+        QCOMPARE(ReadAll(presetPath), old);
+        QVERIFY(!QFile::exists(presetPath + ".bak"));
+
+        QVERIFY(doc.Save(file));
+        QVERIFY(ReadAll(presetPath).contains("New Preset"));
+        QCOMPARE(QFile::exists(presetPath + ".bak"), old == damaged);
+    }
 }
 
 void TestWBELDocument::killDuringSaveLeavesOldOrNewFile()
