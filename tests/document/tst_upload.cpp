@@ -21,6 +21,7 @@ enum class Setup {
     ReadBackDiffersAfterImage,
     ReadBackDiffersInLastImageByte,
     NoPresetSelected,
+    SelectedPresetDeleted,
     ControlOneHangs,
 };
 
@@ -139,6 +140,8 @@ void TestUpload::upload_data()
         << QString("S C1 %1 C2 %2 C4").arg(Written, ReadBack);
     QTest::newRow("no preset selected")
         << Setup::NoPresetSelected << QStringList{"Y-BEL Write Problem"} << QString("S C1");
+    QTest::newRow("selected preset deleted")
+        << Setup::SelectedPresetDeleted << QStringList{"Y-BEL Write Problem"} << QString("S C1");
     QTest::newRow("control 1 hangs")
         << Setup::ControlOneHangs << QStringList{"USB Problem", "Y-BEL Control Problem"} << QString("S C1");
 }
@@ -170,6 +173,14 @@ void TestUpload::upload()
     case Setup::ReadBackDiffersAfterImage: box.CorruptReadBackByte(900); break;
     case Setup::ReadBackDiffersInLastImageByte: box.CorruptReadBackByte(899, 0x01); break;
     case Setup::NoPresetSelected: doc->SetSelectedPreset(nullptr); doc->SetSelectedCurve(nullptr); break;
+    case Setup::SelectedPresetDeleted: {
+        doc->AddNewGroupSetting();
+        auto* doomed = static_cast<KXWBELGroupSetting*>(doc->GetGroupList().last());
+        doc->SetSelectedCurve(doomed->findChild<KXWBELSetting*>());
+        doc->SetSelectedPreset(doomed);
+        doc->DeleteGroupSetting(doomed);
+        break;
+    }
     case Setup::ControlOneHangs: box.HangControl(1); break;
     }
 
