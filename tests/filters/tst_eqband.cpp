@@ -1,5 +1,6 @@
 #include "eqband.h"
 
+#include "coefficientblock.h"
 #include "signallog.h"
 #include "tbuffer.h"
 
@@ -11,13 +12,6 @@
 namespace {
 
 constexpr double q20Step = 1.0 / 1048576.0;
-
-QByteArray Block(const KXEQBand& band)
-{
-    QByteArray block(15, '\0');
-    band.PackCoefficients(reinterpret_cast<unsigned char*>(block.data()));
-    return block;
-}
 
 QByteArray Field(double x)
 {
@@ -248,17 +242,22 @@ void TestEQBand::copyTakesParametersAndDesignsAfresh()
     QObject parent;
     KXEQBand original(nullptr, "Low", 3);
     original.SetName("Crossover");
-    DesignLowPass120(original);
-    original.SetGain(1.5f);
+    original.SetSamplingRate(48000);
+    original.SetAll(EQType::LowPass, 120, 0.7071068f, 1.5f);
 
-    const KXEQBand copy(&parent, original);
+    KXEQBand copy(&parent, original);
     QCOMPARE(copy.parent(), &parent);
     QCOMPARE(copy.GetName(), QStringLiteral("Crossover"));
     QCOMPARE(copy.GetType(), EQType::LowPass);
     QCOMPARE(copy.GetFrequency(), 120.0f);
     QCOMPARE(copy.GetQ(), 0.7071068f);
     QCOMPARE(copy.GetGain(), 1.5f);
+    QDomDocument doc;
+    QCOMPARE(copy.KXObject::ToXML(doc).attribute("version"), QStringLiteral("3"));
+    // Designed at the source's rate, not the 32000 Hz of a new section.
+    QCOMPARE(copy.ToXML(doc).attribute("fs"), QStringLiteral("48000"));
     QCOMPARE(Block(copy), Block(original));
+    QVERIFY(Block(copy) != QByteArray::fromHex("00008e 00011d 00008e e093bc 0f6e7f"));
 }
 
 void TestEQBand::quantizeQ20RoundsDown_data()

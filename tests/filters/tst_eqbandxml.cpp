@@ -1,5 +1,6 @@
 #include "eqband.h"
 
+#include "coefficientblock.h"
 #include "signallog.h"
 
 #include <QDomDocument>
@@ -10,13 +11,6 @@
 #include <cmath>
 
 namespace {
-
-QByteArray Block(const KXEQBand& band)
-{
-    QByteArray block(15, '\0');
-    band.PackCoefficients(reinterpret_cast<unsigned char*>(block.data()));
-    return block;
-}
 
 QDomElement ParseElement(QDomDocument& doc, const QString& text)
 {

@@ -2,6 +2,7 @@
 
 #include "biquaddesign.h"
 #include "biquadmagnitude.h"
+#include "coefficientblock.h"
 #include "pseudorandom.h"
 #include "tbuffer.h"
 
@@ -79,13 +80,6 @@ float ProbeError(const KXEQBand& band, float samplingRate)
         sum += relative * relative;
     }
     return std::sqrt(sum / 7.0f);
-}
-
-QByteArray Block(const KXEQBand& band)
-{
-    QByteArray block(15, '\0');
-    band.PackCoefficients(reinterpret_cast<unsigned char*>(block.data()));
-    return block;
 }
 
 } // namespace
