@@ -61,8 +61,9 @@ int KXKnob::ValueToPosition(tfloat value) const
     if (!std::isfinite(position))
         return 0;
     // Truncation, not rounding. The dial bounds the result; the clamp only keeps the
-    // conversion to int defined.
-    return int(std::clamp(position, -1.0, mSteps + 1.0));
+    // conversion to int defined, and takes the dial's own bounds because they are ordered
+    // whatever step count the knob was given.
+    return int(std::clamp(position, minimum() - 1.0, maximum() + 1.0));
 }
 
 tfloat KXKnob::PositionToValue(int position) const
@@ -182,12 +183,9 @@ void KXKnob::mousePressEvent(QMouseEvent* event)
         mPressIgnored = true;
         return;
     }
-    if (event->button() == Qt::LeftButton) {
-        QDial::mousePressEvent(event);
-    } else {
-        QMouseEvent left = AsLeftButton(*event);
-        QDial::mousePressEvent(&left);
-    }
+    QMouseEvent asLeft = AsLeftButton(*event);
+    QDial::mousePressEvent(&asLeft);
+    event->setAccepted(asLeft.isAccepted());
 }
 
 void KXKnob::mouseMoveEvent(QMouseEvent* event)
@@ -206,12 +204,9 @@ void KXKnob::mouseReleaseEvent(QMouseEvent* event)
         mPressIgnored = false;
         return;
     }
-    if (event->button() == Qt::LeftButton) {
-        QDial::mouseReleaseEvent(event);
-    } else {
-        QMouseEvent left = AsLeftButton(*event);
-        QDial::mouseReleaseEvent(&left);
-    }
+    QMouseEvent asLeft = AsLeftButton(*event);
+    QDial::mouseReleaseEvent(&asLeft);
+    event->setAccepted(asLeft.isAccepted());
 }
 
 void KXKnob::wheelEvent(QWheelEvent* event)
@@ -275,8 +270,8 @@ void KXKnob::DrawTicks(QPainter* painter, const QRect& square) const
     for (int i = 0; i < kTickCount; ++i) {
         const double a = (8 * kPi - i * kPi / 2) / 6;
         const int width = (i == 0 || i == kTickCount - 1) ? 2 : 1;
-        mPainter.DrawLine(painter, QPen(foreground, width), KXPointD(c + radius * std::cos(a), c - radius * std::sin(a)),
-                          KXPointD(c, c));
+        const KXPointD outer(c + radius * std::cos(a), c - radius * std::sin(a));
+        mPainter.DrawLine(painter, QPen(foreground, width), outer, KXPointD(c, c));
     }
 }
 

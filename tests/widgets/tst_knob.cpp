@@ -62,6 +62,8 @@ private slots:
     void setValueLandsOnAPosition_data();
     void setValueLandsOnAPosition();
     void setRangeReclampsOnlyAValueOutside();
+    void stepCountsBelowOneKeepTheFirstPosition_data();
+    void stepCountsBelowOneKeepTheFirstPosition();
     void setEnabledSwitchesTheLookOnly_data();
     void setEnabledSwitchesTheLookOnly();
     void rightPressRestoresTheDefault();
@@ -72,6 +74,8 @@ private slots:
     void paintsTheDialInTheTopLeftSquare();
     void backgroundIsDrawnOncePerSize();
     void centreShowsFocusAndIcon();
+    void valueTextUnderTheCentre_data();
+    void valueTextUnderTheCentre();
 };
 
 void tst_Knob::setValueLandsOnAPosition_data()
@@ -152,6 +156,33 @@ void tst_Knob::setRangeReclampsOnlyAValueOutside()
     knob->SetRange(-10, -5);
     QCOMPARE(knob->value(), 400);
     QCOMPARE(Values(valueSpy).last(), -5.f);
+}
+
+void tst_Knob::stepCountsBelowOneKeepTheFirstPosition_data()
+{
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<bool>("logarithmic");
+
+    QTest::newRow("0 steps, linear") << 0 << false;
+    QTest::newRow("0 steps, logarithmic") << 0 << true;
+    QTest::newRow("-5 steps, linear") << -5 << false;
+}
+
+void tst_Knob::stepCountsBelowOneKeepTheFirstPosition()
+{
+    QFETCH(int, steps);
+    QFETCH(bool, logarithmic);
+
+    KXKnob knob(nullptr, "Gain", logarithmic, steps);
+    knob.SetRange(20, 120);
+    QSignalSpy valueSpy(&knob, &KXKnob::ValueChanged);
+    for (const tfloat value : {50.f, 200.f, 1.f}) {
+        knob.SetValue(value);
+        QCOMPARE(knob.value(), 0);
+        QCOMPARE(knob.PositionToValue(0), 20.f);
+    }
+    // The value given stays, clamped to the range; the dial never moved.
+    QCOMPARE(Values(valueSpy), QList<float>({50, 120, 20}));
 }
 
 void tst_Knob::setEnabledSwitchesTheLookOnly_data()
@@ -348,6 +379,52 @@ void tst_Knob::centreShowsFocusAndIcon()
     image = knob->grab().toImage();
     COMPARE_PIXEL(image, QPoint(50, 50), QColor(Qt::red));
     COMPARE_PIXEL(image, QPoint(38, 50), kCenter);
+}
+
+void tst_Knob::valueTextUnderTheCentre_data()
+{
+    QTest::addColumn<float>("value");
+    QTest::addColumn<int>("precision");
+    QTest::addColumn<QString>("text");
+
+    // Values whose pointer dot stays clear of the text.
+    QTest::newRow("0 without digits") << 0.f << 0 << "0";
+    QTest::newRow("-5 with one digit") << -5.f << 1 << "-5.0";
+    QTest::newRow("2.5 with two digits") << 2.5f << 2 << "2.50";
+}
+
+void tst_Knob::valueTextUnderTheCentre()
+{
+    QFETCH(float, value);
+    QFETCH(int, precision);
+    QFETCH(QString, text);
+
+    auto knob = MakeKnob(false, -10, 10);
+    knob->SetDisplayPrecision(precision);
+    knob->SetValue(value);
+    const QImage image = knob->grab().toImage();
+
+    // The ink below the centre disc, on the plain inner body: every pixel the text has
+    // darkened, its edges included.
+    QRect ink;
+    for (int y = 84; y < 100; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            const bool onInnerBody = (x - 49.5) * (x - 49.5) + (y - 49.5) * (y - 49.5) < 44 * 44;
+            if (onInnerBody && qBlue(image.pixel(x, y)) < kTrack.blue() - 8)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    // Bold Arial 10 in the box (25, 80, 50 x 20), centred across and hanging from its top.
+    const QFontMetrics metrics(QFont("Arial", 10, QFont::Bold));
+    const QRect expected = metrics.tightBoundingRect(text).translated(25 + (50 - metrics.horizontalAdvance(text)) / 2,
+                                                                      80 + metrics.ascent());
+    const QString found = QString("ink (%1,%2)-(%3,%4), expected about (%5,%6)-(%7,%8)")
+                              .arg(ink.left()).arg(ink.top()).arg(ink.right()).arg(ink.bottom())
+                              .arg(expected.left()).arg(expected.top()).arg(expected.right()).arg(expected.bottom());
+    QVERIFY2(!ink.isEmpty(), qPrintable(found));
+    QVERIFY2(qAbs(ink.left() - expected.left()) <= 1, qPrintable(found));
+    QVERIFY2(qAbs(ink.right() - expected.right()) <= 1, qPrintable(found));
+    QVERIFY2(qAbs(ink.bottom() - expected.bottom()) <= 1, qPrintable(found));
 }
 
 QTEST_MAIN(tst_Knob)
