@@ -4,7 +4,6 @@
 #include "showinformation.h"
 #include "usbdevice.h"
 
-
 namespace {
 
 // The worker hands pipe 1 to every device call; the driver handle fixes the real pipes.
@@ -89,19 +88,17 @@ int KXUSBTransferThread::RunWithTimeout(int timeoutMs, const QString& timeoutTex
         device->CancelRequest();
         ShowInformation(TimeoutCaption, timeoutText);
     }
-    WaitForResult(-1);
-    // The thread must have ended before it can be started for the next request.
+    // Without limit: a cancelled request returns by itself. QThread::wait also returns at once
+    // when the thread could not be started, where waiting for run's result would never end.
     wait();
+    // run released resultMutex last; taking it makes its result visible to ThreadSanitizer.
+    std::lock_guard<std::mutex> lock(resultMutex);
     return transferred;
 }
 
 bool KXUSBTransferThread::WaitForResult(int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(resultMutex);
-    if (timeoutMs < 0) {
-        resultReady.wait(lock, [this] { return finished; });
-        return true;
-    }
     return resultReady.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return finished; });
 }
 

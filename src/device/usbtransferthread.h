@@ -44,8 +44,7 @@ protected:
 
 private:
     int RunWithTimeout(int timeoutMs, const QString& timeoutText);
-    // Waits until run has stored its result; false when timeoutMs passed first (negative:
-    // no limit).
+    // Waits until run has stored its result; false when timeoutMs passed first.
     bool WaitForResult(int timeoutMs);
     void RunRequest();
     void RunControl();

@@ -77,6 +77,7 @@ private slots:
     void deviceStringDecodesDescriptor();
     void hangingRequestTimesOutWithBox_data();
     void hangingRequestTimesOutWithBox();
+    void workerThatCannotStartTimesOutWithBox();
     void destructorStopsSleepingPollerAtOnce();
 
 private:
@@ -363,7 +364,7 @@ void tst_UsbThread::hangingRequestTimesOutWithBox()
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("DeviceIOControl Error = 995$")));
 
     MessageBoxAnswerer answerer(keepBoxOpenMs);
-    const int emissionsBefore = presence.Count();
+    const qint64 requestStartMs = presence.Now();
     QElapsedTimer sinceStart;
     sinceStart.start();
     int transferred = -1;
@@ -396,12 +397,30 @@ void tst_UsbThread::hangingRequestTimesOutWithBox()
     QCOMPARE(box.Log().last().kind, EmulatedBoxRequest::Kind::Close);
     QCOMPARE(box.OpenHandles(), 0);
 
-    // While the request held the device the poller stayed silent (a round due just as the
-    // request let go may come before requestEndMs was taken); afterwards it speaks again.
-    const QList<PresenceRecorder::Emission> emissions = presence.Emissions();
-    for (int i = emissionsBefore; i < emissions.size(); ++i)
-        QVERIFY2(emissions[i].atMs > requestEndMs - 100, qPrintable(QString::number(emissions[i].atMs)));
-    QTRY_COMPARE_WITH_TIMEOUT(presence.Count() > emissionsBefore, true, 2500);
+    // While the request held the device the poller stayed silent. Margins: a round under way
+    // as the request began delays the request instead, and a round due just as the request let
+    // go may come before requestEndMs was taken. Afterwards the poller speaks again.
+    for (const PresenceRecorder::Emission& emission : presence.Emissions())
+        QVERIFY2(emission.atMs < requestStartMs + 50 || emission.atMs > requestEndMs - 100,
+                 qPrintable(QString::number(emission.atMs)));
+    QTRY_VERIFY_WITH_TIMEOUT(presence.Emissions().last().atMs > requestEndMs - 100, 2500);
+}
+
+void tst_UsbThread::workerThatCannotStartTimesOutWithBox()
+{
+    KXUSBDevice device(nullptr, nullptr, 0);
+    QVERIFY(device.OpenDriver(QStringLiteral("Ezusb-0")));
+    KXUSBTransferThread worker;
+    // Below any system's minimum: the thread cannot be created, as when threads run out.
+    worker.setStackSize(1);
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^QThread::start: ")));
+    MessageBoxAnswerer answerer;
+
+    QCOMPARE(worker.Control(&device, 1, 1), 0);
+    QCOMPARE(answerer.Count(), 1);
+    QCOMPARE(answerer.Caption(), QStringLiteral("USB Problem"));
+    QVERIFY(EmulatedBox::Instance().Requests().isEmpty());
+    device.CloseDriver();
 }
 
 void tst_UsbThread::destructorStopsSleepingPollerAtOnce()
