@@ -14,9 +14,14 @@
 
 namespace {
 
-// How long one synchronous libusb call may block before the request looks at its cancel
-// flag again: the delay with which a cancelled transfer ends.
-constexpr unsigned int SliceMs = 50;
+// How long one synchronous bulk call may block before the request looks at its cancel flag
+// again: the delay with which a cancelled transfer ends. A bulk transfer cut off by its slice
+// goes on with the bytes left, so the slice can be short.
+constexpr unsigned int BulkSliceMs = 50;
+// A control request cut off by its time-out starts again from its setup stage, so it must be
+// given the whole time USB lets a device take to answer (500 ms for the data, 50 for the
+// status stage): a shorter slice would ask a slow but sound device again and again.
+constexpr unsigned int ControlRequestMs = 1000;
 constexpr std::uint8_t InterfaceNumber = 0;
 constexpr std::uint8_t GetInterfaceRequest = 0x0A;
 
@@ -120,9 +125,9 @@ private:
             int got = 0;
             const int result = endpoint.transferType == LIBUSB_TRANSFER_TYPE_BULK
                                    ? libusb_bulk_transfer(handle, endpoint.address, buffer + done, total - done, &got,
-                                                          SliceMs)
+                                                          BulkSliceMs)
                                    : libusb_interrupt_transfer(handle, endpoint.address, buffer + done,
-                                                               total - done, &got, SliceMs);
+                                                               total - done, &got, BulkSliceMs);
             done += qBound(0, got, total - done);
             if (result == LIBUSB_SUCCESS) {
                 *moved = std::uint32_t(done);
@@ -145,7 +150,7 @@ private:
             const int result = libusb_control_transfer(
                 handle, LIBUSB_ENDPOINT_IN | LIBUSB_REQUEST_TYPE_STANDARD | LIBUSB_RECIPIENT_DEVICE,
                 LIBUSB_REQUEST_GET_DESCRIPTOR, std::uint16_t(LIBUSB_DT_STRING << 8 | index), language, buffer, length,
-                SliceMs);
+                ControlRequestMs);
             if (result >= 0) {
                 *moved = std::uint32_t(qMin(result, int(length)));
                 return UsbIoError::None;
@@ -166,7 +171,7 @@ std::uint8_t CurrentAlternateSetting(libusb_device_handle* handle)
     unsigned char setting = 0;
     const int result = libusb_control_transfer(
         handle, LIBUSB_ENDPOINT_IN | LIBUSB_REQUEST_TYPE_STANDARD | LIBUSB_RECIPIENT_INTERFACE, GetInterfaceRequest,
-        0, InterfaceNumber, &setting, 1, 1000);
+        0, InterfaceNumber, &setting, 1, ControlRequestMs);
     return result == 1 ? setting : 0;
 }
 

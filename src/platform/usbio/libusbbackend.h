@@ -15,9 +15,10 @@ struct libusb_endpoint_descriptor;
 // "\\.\Ezusb-N" is the N-th device whose vendor:product pair is in the list of YBEL_USB_IDS
 // (comma-separated vvvv:pppp in hex) or, when that is unset, in DefaultUsbIds(). Opening
 // claims interface 0, so another program cannot use the box at the same time. Pipe index n
-// is the n-th endpoint of interface 0's current alternate setting. Transfers use libusb's
-// synchronous calls in short slices, so that a cancel from another thread ends them within
-// one slice; a request itself has no time limit, as the driver's has none.
+// is the n-th endpoint of interface 0's current alternate setting. Requests use libusb's
+// synchronous calls in slices, so that a cancel from another thread ends them within one
+// slice (a bulk transfer's short one, a string request's whole second); a request itself has
+// no time limit, as the driver's has none.
 
 struct UsbId {
     std::uint16_t vendor = 0;
