@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QStyleOption>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -62,6 +63,8 @@ private slots:
     void flatElements();
     void polishCentresGroupTitlesAndLeavesButtonsUnerased();
     void pushButtonContentsAreTheWholeButton();
+    void buttonIconSitsAtTheLeftOrInTheMiddle_data();
+    void buttonIconSitsAtTheLeftOrInTheMiddle();
 
 private:
     QPalette mPaletteBefore;
@@ -245,6 +248,8 @@ void tst_FlatStyle::flatElements_data()
     QTest::newRow("selected tab: steel") << "tabs" << QPoint(5, 10) << kSteel;
     QTest::newRow("unselected tab: dark face") << "tabs" << QPoint(-5, 10) << kDark;
     QTest::newRow("unselected tab: lower, light outline") << "tabs" << QPoint(-20, 2) << kLight;
+    QTest::newRow("tab widget: white frame, left side") << "tabwidget" << QPoint(0, 80) << kWhite;
+    QTest::newRow("tab widget: white frame, bottom") << "tabwidget" << QPoint(100, 119) << kWhite;
 }
 
 void tst_FlatStyle::flatElements()
@@ -268,6 +273,15 @@ void tst_FlatStyle::flatElements()
         QVERIFY(QTest::qWaitForWindowExposed(table.get()));
         const QImage image = table->horizontalHeader()->grab().toImage();
         COMPARE_PIXEL(image, point, color);
+        return;
+    } else if (widget == "tabwidget") {
+        // The pane below the tabs is laid out only once the widget is shown.
+        QTabWidget tabWidget;
+        tabWidget.addTab(new QWidget, "Page");
+        tabWidget.resize(200, 120);
+        tabWidget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tabWidget));
+        COMPARE_PIXEL(Render(tabWidget), point, color);
         return;
     } else if (widget == "tabs") {
         QTabBar tabs;
@@ -303,6 +317,39 @@ void tst_FlatStyle::pushButtonContentsAreTheWholeButton()
     option.initFrom(&button);
     const QRect contents = gFlatStyle->subElementRect(QStyle::SE_PushButtonContents, &option, &button);
     QCOMPARE(contents, QRect(QPoint(0, 0), QPoint(99, 29)));
+}
+
+void tst_FlatStyle::buttonIconSitsAtTheLeftOrInTheMiddle_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("icon");
+
+    // A 16 x 16 icon on a 100 x 30 button, measured from the whole button: 2 pixels in from
+    // its left edge beside a text, in the middle without one; halfway down either way.
+    QTest::newRow("with a text: at the left") << "OK" << QRect(2, 7, 16, 16);
+    QTest::newRow("alone: in the middle") << "" << QRect(42, 7, 16, 16);
+}
+
+void tst_FlatStyle::buttonIconSitsAtTheLeftOrInTheMiddle()
+{
+    QFETCH(QString, text);
+    QFETCH(QRect, icon);
+
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    QPushButton button(QIcon(red), text);
+    button.setIconSize(QSize(16, 16));
+    button.resize(100, 30);
+    const QImage image = Render(button);
+
+    QRect inRed;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (Near(image.pixel(x, y), Qt::red))
+                inRed |= QRect(x, y, 1, 1);
+        }
+    }
+    QCOMPARE(inRed, icon);
 }
 
 QTEST_MAIN(tst_FlatStyle)
