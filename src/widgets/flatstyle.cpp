@@ -17,6 +17,7 @@ KXFlatStyle* gFlatStyle = new KXFlatStyle;
 namespace {
 
 constexpr int kButtonRadius = 4;
+constexpr int kLineEditRadius = 4;
 constexpr int kVeilRadius = 6;
 constexpr int kVeilAlpha = 210;
 constexpr int kTabRadius = 6;
@@ -164,8 +165,8 @@ void KXFlatStyle::DrawGroupBoxFrame(const QStyleOption* option, QPainter* painte
 void KXFlatStyle::DrawLineEditPanel(const QStyleOption* option, QPainter* painter) const
 {
     painter->fillRect(option->rect, mColorDark);
-    mPainter.FillRoundRect(painter, option->palette.color(QPalette::WindowText), option->rect, kButtonRadius, 255);
-    mPainter.DrawRoundRect(painter, QPen(mColorSteel, 1), option->rect, kButtonRadius);
+    mPainter.FillRoundRect(painter, option->palette.color(QPalette::WindowText), option->rect, kLineEditRadius, 255);
+    mPainter.DrawRoundRect(painter, QPen(mColorSteel, 1), option->rect, kLineEditRadius);
 }
 
 void KXFlatStyle::DrawTabShape(const QStyleOption* option, QPainter* painter) const
