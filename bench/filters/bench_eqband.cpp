@@ -57,25 +57,33 @@ void BM_LowPassDesign(benchmark::State& state)
 }
 BENCHMARK(BM_LowPassDesign);
 
-// The curve's grid: 512 frequencies from 10 Hz up to (not including) 300 Hz.
-void FillCurveGrid(TBuffer& grid)
-{
-    for (uint32 j = 0; j < grid.length; ++j)
-        grid.data[j] = float(std::pow(10.0, 1.0 + (std::log10(300.0) - 1.0) * j / grid.length));
-}
+// A low-pass section and the curve's grid: 512 frequencies from 10 Hz up to (not including)
+// 300 Hz.
+struct LowPassOnCurveGrid {
+    LowPassOnCurveGrid()
+    {
+        band.SetAll(EQType::LowPass, 120, 0.7071068f, 0);
+        for (uint32 j = 0; j < grid.length; ++j)
+            grid.data[j] = float(std::pow(10.0, 1.0 + (std::log10(300.0) - 1.0) * j / grid.length));
+    }
 
-void BM_MagnitudeCurveGrid(benchmark::State& state)
-{
-    KXEQBand band(nullptr, "bench", 0);
-    band.SetAll(EQType::LowPass, 120, 0.7071068f, 0);
-    TBuffer grid(512, 44100, "grid");
-    FillCurveGrid(grid);
-    TBuffer magnitudes(512, 44100, "magnitudes");
-    for (auto _ : state) {
+    void Evaluate()
+    {
         band.CalculateMagnitude(&grid, &magnitudes);
         benchmark::DoNotOptimize(magnitudes.data);
         benchmark::ClobberMemory();
     }
+
+    KXEQBand band{nullptr, "bench", 0};
+    TBuffer grid{512, 44100, "grid"};
+    TBuffer magnitudes{512, 44100, "magnitudes"};
+};
+
+void BM_MagnitudeCurveGrid(benchmark::State& state)
+{
+    LowPassOnCurveGrid section;
+    for (auto _ : state)
+        section.Evaluate();
 }
 BENCHMARK(BM_MagnitudeCurveGrid);
 
@@ -83,18 +91,12 @@ BENCHMARK(BM_MagnitudeCurveGrid);
 // computed afresh (the first evaluation after the grid is filled).
 void BM_MagnitudeChangingList(benchmark::State& state)
 {
-    KXEQBand band(nullptr, "bench", 0);
-    band.SetAll(EQType::LowPass, 120, 0.7071068f, 0);
-    TBuffer grid(512, 44100, "grid");
-    FillCurveGrid(grid);
-    TBuffer magnitudes(512, 44100, "magnitudes");
+    LowPassOnCurveGrid section;
     float nudge = 1.0f;
     for (auto _ : state) {
-        grid.data[0] = 10.0f + nudge;
+        section.grid.data[0] = 10.0f + nudge;
         nudge = -nudge;
-        band.CalculateMagnitude(&grid, &magnitudes);
-        benchmark::DoNotOptimize(magnitudes.data);
-        benchmark::ClobberMemory();
+        section.Evaluate();
     }
 }
 BENCHMARK(BM_MagnitudeChangingList);
