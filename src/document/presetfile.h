@@ -22,7 +22,8 @@ QByteArray Write(const QList<KXObject*>& presets);
 // When text is well-formed XML, appends to presets one new preset for each element child of
 // the root, in document order, read from that element (KXObject::FromXML), and returns true.
 // Root tag, document type and version are not checked. Otherwise, and for a root with more
-// than 10000 element children, which no library has, returns false and leaves presets alone. The caller owns the presets appended.
+// than 10000 element children, which no library has, returns false and leaves presets alone.
+// The caller owns the presets appended.
 bool Read(const QByteArray& text, QList<KXObject*>& presets);
 
 } // namespace PresetFile

@@ -30,6 +30,14 @@ const char* const SoftwareVersion = "Y-BEL 1.1";
 
 } // namespace
 
+bool CompareBytes(const char* a, const char* b, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 void KXWBELDocument::UploadCurrentPreset()
 {
     char* image = selectedPreset ? selectedPreset->PackPresetForYBEL() : nullptr;

@@ -118,11 +118,3 @@ void KXWBELDocument::DeleteGroupSetting(KXWBELGroupSetting* preset)
     delete preset;
     emit GroupListChanged(presets);
 }
-
-bool CompareBytes(const char* a, const char* b, int n)
-{
-    for (int i = 0; i < n; ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
