@@ -88,8 +88,9 @@ int KXUSBTransferThread::RunWithTimeout(int timeoutMs, const QString& timeoutTex
         device->CancelRequest();
         ShowInformation(TimeoutCaption, timeoutText);
     }
-    // Without limit: a cancelled request returns by itself. QThread::wait also returns at once
-    // when the thread could not be started, where waiting for run's result would never end.
+    // The thread must have ended before the driver is closed and before its next start. No
+    // limit: a cancelled request returns by itself. QThread::wait also returns at once when the
+    // thread could not be started, where waiting for run's result would never end.
     wait();
     // run released resultMutex last; taking it makes its result visible to ThreadSanitizer.
     std::lock_guard<std::mutex> lock(resultMutex);
