@@ -12,6 +12,14 @@
 
 namespace {
 
+// Copying an edited preset reports every full fitting search on the debug output; the
+// terminal's speed is not what is measured here.
+const QtMessageHandler previousMessageHandler =
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (type != QtDebugMsg && previousMessageHandler)
+            previousMessageHandler(type, context, message);
+    });
+
 KXWBELSetting* FirstCurve(const KXWBELGroupSetting& preset)
 {
     return preset.findChild<KXWBELSetting*>(QString(), Qt::FindDirectChildrenOnly);
