@@ -135,6 +135,10 @@ private:
             }
             // A slice that ran out only means the device has not answered yet: the driver
             // would go on waiting, so go on with what is left.
+            // A stalled endpoint stays stalled until the host clears it: clear it now, so that
+            // this request fails but the next one can go through without replugging the box.
+            if (result == LIBUSB_ERROR_PIPE)
+                libusb_clear_halt(handle, endpoint.address);
             if (result != LIBUSB_ERROR_TIMEOUT)
                 return UsbIoErrorFromLibusb(result);
         }
