@@ -59,27 +59,26 @@ bool KXWBELDocument::Save(QFile& file)
         out.cancelWriting();
         return false;
     }
-    if (!KeepUnreadableFile(QFileInfo(file).absoluteFilePath())) {
-        out.cancelWriting();
+    // A preset file that could not be read may still hold the user's presets (a hand edit
+    // gone wrong, a save cut short by an older version): keep it beside the new one instead of
+    // replacing it with the fallback preset.
+    const QString path = QFileInfo(file).absoluteFilePath();
+    const QString backup = path + QLatin1String(".bak");
+    const bool keepOldFile = unreadableFilePath == path && QFile::exists(path);
+    if (keepOldFile) {
+        QFile::remove(backup);
+        if (!QFile::rename(path, backup)) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    if (!out.commit()) {
+        if (keepOldFile)
+            QFile::rename(backup, path);
         return false;
     }
-    return out.commit();
-}
-
-// A preset file that could not be read may still hold the user's presets (a hand edit gone
-// wrong, a save cut short by an older version): keep it beside the new one instead of
-// replacing it with the fallback preset.
-bool KXWBELDocument::KeepUnreadableFile(const QString& path)
-{
-    if (unreadableFilePath != path)
-        return true;
-    if (QFile::exists(path)) {
-        const QString backup = path + QLatin1String(".bak");
-        QFile::remove(backup);
-        if (!QFile::rename(path, backup))
-            return false;
-    }
-    unreadableFilePath.clear();
+    if (unreadableFilePath == path)
+        unreadableFilePath.clear();
     return true;
 }
 

@@ -51,8 +51,6 @@ signals:
     void GroupListChanged(QList<KXObject*>& presets);
 
 private:
-    bool KeepUnreadableFile(const QString& path);
-
     QList<KXObject*> presets;
     KXWBELGroupSetting* selectedPreset = nullptr;
     KXWBELSetting* selectedCurve = nullptr;
