@@ -81,9 +81,8 @@ class TestWBELDocument : public QObject {
 private slots:
     void initTestCase();
     void init();
-    void openWithoutFileFallsBackToNewPreset();
-    void openUnreadableInput_data();
-    void openUnreadableInput();
+    void openFallsBackToNewPreset_data();
+    void openFallsBackToNewPreset();
     void openReadsEveryElementChildOfAnyRoot();
     void openTwiceAppends();
     void duplicateAppendsCopyAtTheEnd();
@@ -112,40 +111,31 @@ void TestWBELDocument::init()
     presetPath = dir->filePath("MyPresets.xml");
 }
 
-void TestWBELDocument::openWithoutFileFallsBackToNewPreset()
-{
-    KXWBELDocument doc(nullptr, nullptr, 1);
-    ListSignalLog signalLog(doc);
-    QFile file(presetPath);
-    doc.Open(file);
-
-    QCOMPARE(signalLog.log, (QStringList{"going", "changed", "changed"}));
-    QCOMPARE(NamesOf(doc.GetGroupList()), QStringList{"New Preset"});
-    QCOMPARE(CurveNamesOf(doc.GetGroupList().first()), QStringList(4, "Default"));
-    // Nothing is written until the next save.
-    QVERIFY(!QFile::exists(presetPath));
-}
-
-void TestWBELDocument::openUnreadableInput_data()
+void TestWBELDocument::openFallsBackToNewPreset_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("no file") << QByteArray();
+    QTest::newRow("empty file") << QByteArray("");
     QTest::newRow("ill-formed") << QByteArray("<YBEL-Settings><preset name=\"a\"></YBEL-Settings>");
     QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01", 4);
     QTest::newRow("more presets than any library holds")
         << "<YBEL-Settings>" + QByteArray("<preset/>").repeated(10001) + "</YBEL-Settings>";
 }
 
-void TestWBELDocument::openUnreadableInput()
+void TestWBELDocument::openFallsBackToNewPreset()
 {
     QFETCH(QByteArray, content);
-    WriteAll(presetPath, content);
+    if (!content.isNull())
+        WriteAll(presetPath, content);
     KXWBELDocument doc(nullptr, nullptr, 1);
     ListSignalLog signalLog(doc);
     QFile file(presetPath);
     doc.Open(file);
     QCOMPARE(signalLog.log, (QStringList{"going", "changed", "changed"}));
     QCOMPARE(NamesOf(doc.GetGroupList()), QStringList{"New Preset"});
+    QCOMPARE(CurveNamesOf(doc.GetGroupList().first()), QStringList(4, "Default"));
+    // The file stays as it was until the next save.
+    QCOMPARE(QFile::exists(presetPath), !content.isNull());
     QCOMPARE(ReadAll(presetPath), content);
 }
 
