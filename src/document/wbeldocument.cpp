@@ -25,6 +25,11 @@ QList<KXObject*>& KXWBELDocument::GetGroupList()
     return presets;
 }
 
+QString KXWBELDocument::GetSaveError() const
+{
+    return saveError;
+}
+
 KXUSBThread& KXWBELDocument::GetUSBThread()
 {
     return *usbThread;
@@ -52,12 +57,21 @@ bool KXWBELDocument::Save(QFile& file)
     // overlooks a flush of its own buffer that fell short and would put a truncated file in
     // place of the library.
     QSaveFile out(file.fileName());
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        saveError = out.errorString();
         return false;
+    }
     const QByteArray text = PresetFile::Write(presets);
-    if (out.write(text) != text.size()) {
-        out.cancelWriting();
-        return false;
+    // A write that falls short is tried again for the rest, which then fails with the
+    // system's reason (a full disk, a file-size limit) instead of a bare short count.
+    for (qint64 written = 0; written < text.size();) {
+        const qint64 n = out.write(text.constData() + written, text.size() - written);
+        if (n <= 0) {
+            saveError = out.errorString();
+            out.cancelWriting();
+            return false;
+        }
+        written += n;
     }
     // A preset file that could not be read may still hold the user's presets (a hand edit
     // gone wrong, a save cut short by an older version): keep it beside the new one instead of
@@ -67,18 +81,22 @@ bool KXWBELDocument::Save(QFile& file)
     const bool keepOldFile = unreadableFilePath == path && QFile::exists(path);
     if (keepOldFile) {
         QFile::remove(backup);
-        if (!QFile::rename(path, backup)) {
+        QFile oldFile(path);
+        if (!oldFile.rename(backup)) {
+            saveError = oldFile.errorString();
             out.cancelWriting();
             return false;
         }
     }
     if (!out.commit()) {
+        saveError = out.errorString();
         if (keepOldFile)
             QFile::rename(backup, path);
         return false;
     }
     if (unreadableFilePath == path)
         unreadableFilePath.clear();
+    saveError.clear();
     return true;
 }
 

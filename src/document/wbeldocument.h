@@ -29,6 +29,8 @@ public:
 
     QList<KXObject*>& GetGroupList();
     KXUSBThread& GetUSBThread();
+    // Why the last Save failed, as the system put it; empty after a save that worked.
+    QString GetSaveError() const;
 
 public slots:
     // Appends the presets of the preset file, or one new preset when the file is missing,
@@ -57,6 +59,7 @@ private:
     std::unique_ptr<KXUSBThread> usbThread;
     // A preset file that existed but could not be read; moved aside before it is replaced.
     QString unreadableFilePath;
+    QString saveError;
 };
 
 // True when the first n bytes of a and b are equal; true for n of 0 or less.

@@ -235,9 +235,17 @@ void TestWBELDocument::saveFailureIsReported()
     doc.AddNewGroupSetting();
     QFile inMissingFolder(dir->filePath("missing/MyPresets.xml"));
     QVERIFY(!doc.Save(inMissingFolder));
+    QVERIFY(!doc.GetSaveError().isEmpty());
     QVERIFY(QDir().mkpath(dir->filePath("folder.xml")));
     QFile onFolder(dir->filePath("folder.xml"));
     QVERIFY(!doc.Save(onFolder));
+    QVERIFY(!doc.GetSaveError().isEmpty());
+    QFile file(presetPath);
+    QVERIFY(!SaveWithFileSizeLimit(doc, file, 512));
+    QVERIFY2(doc.GetSaveError().contains("too large"), qPrintable(doc.GetSaveError()));
+
+    QVERIFY(doc.Save(file));
+    QCOMPARE(doc.GetSaveError(), QString());
 }
 
 void TestWBELDocument::saveAfterUnreadableOpenKeepsBackup()
