@@ -10,7 +10,7 @@ packages=(
   libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-liberation2
-  xvfb xauth
+  xvfb xauth xdotool imagemagick
 )
 
 missing=()
