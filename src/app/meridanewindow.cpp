@@ -1,0 +1,173 @@
+#include "meridanewindow.h"
+
+#include "helptipgroup.h"
+#include "listview.h"
+#include "listviewitem.h"
+#include "settingsmanagerview.h"
+#include "settingview.h"
+#include "usbthread.h"
+#include "wbeldocument.h"
+#include "wbelgroupsetting.h"
+#include "wbelsetting.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStatusBar>
+
+namespace {
+
+const char* const kPresetFile = "./MyPresets.xml";
+
+enum PresetMenuId { RenamePreset = 1, DeletePreset = 2, DuplicatePreset = 3 };
+enum CurveMenuId { RenameCurve = 1 };
+
+void AddItem(QMenu* menu, const QString& text, int id)
+{
+    menu->addAction(text)->setData(id);
+}
+
+// The id of the chosen item, or 0 when the menu was dismissed.
+int Run(QMenu* menu, const QPoint& point)
+{
+    const QAction* chosen = menu->exec(point);
+    return chosen ? chosen->data().toInt() : 0;
+}
+
+} // namespace
+
+MeridaneWindow::MeridaneWindow(QWidget* parent, const char* name, Qt::WindowFlags fl)
+    : MeridaneWindowBase(parent, name, fl)
+{
+    setWindowIcon(QIcon(QPixmap("./resources/taskbarIcon.png")));
+    mLogo->setPixmap(QPixmap("./resources/logo.png"));
+    // The picture takes the place of the text, which stays the button's name for
+    // accessibility; a missing picture leaves the face empty.
+    const QPixmap uploadPicture("./resources/uploadIcon.png");
+    mUploadButton->setIcon(QIcon(uploadPicture));
+    mUploadButton->setIconSize(uploadPicture.isNull() ? QSize(68, 68) : uploadPicture.size());
+    mUploadButton->setAccessibleName(mUploadButton->text());
+    mUploadButton->setText(QString());
+
+    mDocument = new KXWBELDocument(nullptr, nullptr, 1);
+    QFile presetFile(kPresetFile);
+    mDocument->Open(presetFile);
+
+    KXListView* tree = Tree();
+    mPresetMenu = new QMenu(tree);
+    AddItem(mPresetMenu, tr("Rename Preset"), RenamePreset);
+    AddItem(mPresetMenu, tr("Delete Preset"), DeletePreset);
+    AddItem(mPresetMenu, tr("Duplicate Preset"), DuplicatePreset);
+    mCurveMenu = new QMenu(tree);
+    AddItem(mCurveMenu, tr("Rename Curve"), RenameCurve);
+
+    connect(mDocument, &KXWBELDocument::GroupListGoingToChange, mSettingView, &KXSettingView::DisconnectViews);
+    connect(mDocument, &KXWBELDocument::GroupListChanged, tree, &KXListView::AttachObjectList);
+    connect(mPresetView->mNewButton, &QPushButton::clicked, mDocument, &KXWBELDocument::AddNewGroupSetting);
+    connect(tree, &KXListView::SelectionChanged, this, &MeridaneWindow::SetSelectedListItem);
+    connect(tree, &KXListView::ShowContextMenu, this, &MeridaneWindow::ShowListMenu);
+    // The poller reports from its own thread; the button is changed on the GUI thread only.
+    connect(&mDocument->GetUSBThread(), &KXUSBThread::ValidDevice, mUploadButton, &QWidget::setEnabled,
+            Qt::QueuedConnection);
+    connect(mUploadButton, &QPushButton::clicked, mDocument, &KXWBELDocument::UploadCurrentPreset);
+
+    tree->AttachObjectList(mDocument->GetGroupList());
+
+    auto* helpLine = new QLabel(this);
+    statusBar()->setFixedHeight(20);
+    statusBar()->addWidget(helpLine, 0);
+    auto* help = new KXHelpTipGroup(this);
+    connect(help, &KXHelpTipGroup::showTip, helpLine, &QLabel::setText);
+    connect(help, &KXHelpTipGroup::removeTip, helpLine, &QLabel::clear);
+    // The status line shows the long text instead of the form's pop-up tip.
+    mUploadButton->setToolTip(QString());
+    help->AddTip(mUploadButton,
+              tr("<nobr>Upload Button:  <i>Uploads the currently selected preset to your hardware.</i></nobr>"));
+    mPresetView->SetToolTips(help);
+    mSettingView->SetToolTips(help);
+
+    if (QTreeWidgetItem* top = tree->topLevelItem(0)) {
+        top->setExpanded(true);
+        if (QTreeWidgetItem* firstCurve = top->child(0))
+            tree->setCurrentItem(firstCurve);
+    }
+}
+
+MeridaneWindow::~MeridaneWindow()
+{
+    delete mDocument;
+}
+
+KXListView* MeridaneWindow::Tree() const
+{
+    return mPresetView->mListView;
+}
+
+void MeridaneWindow::SetSelectedListItem(KXListViewItem* item)
+{
+    mSettingView->SetNewListItem(item);
+    if (auto* curve = qobject_cast<KXWBELSetting*>(item->GetObject())) {
+        mDocument->SetSelectedCurve(curve);
+        if (auto* preset = qobject_cast<KXWBELGroupSetting*>(curve->parent()))
+            mDocument->SetSelectedPreset(preset);
+    }
+}
+
+void MeridaneWindow::ShowListMenu(KXListViewItem* currentItem, const QPoint& point)
+{
+    KXObject* object = currentItem->GetObject();
+    if (auto* preset = qobject_cast<KXWBELGroupSetting*>(object)) {
+        switch (Run(mPresetMenu, point)) {
+        case RenamePreset:
+            currentItem->startRename(0);
+            break;
+        case DeletePreset:
+            if (ConfirmDelete(preset->GetName()))
+                mDocument->DeleteGroupSetting(preset);
+            break;
+        case DuplicatePreset:
+            mDocument->DuplicateGroupSetting(preset);
+            break;
+        default:
+            break;
+        }
+    } else if (qobject_cast<KXWBELSetting*>(object)) {
+        if (Run(mCurveMenu, point) == RenameCurve)
+            currentItem->startRename(0);
+    }
+}
+
+bool MeridaneWindow::ConfirmDelete(const QString& presetName)
+{
+    QMessageBox box(QMessageBox::NoIcon, tr("Delete %1?").arg(presetName),
+                    tr("Would you like to permanently remove '%1' from your presets?").arg(presetName),
+                    QMessageBox::No | QMessageBox::Yes);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void MeridaneWindow::closeEvent(QCloseEvent* e)
+{
+    QMessageBox ask(QMessageBox::NoIcon, tr("Save Y-BEL Presets?"), tr("Would you like to save your changes?"),
+                    QMessageBox::Yes | QMessageBox::No);
+    ask.setDefaultButton(QMessageBox::Yes);
+    if (ask.exec() == QMessageBox::Yes) {
+        QFile presetFile(kPresetFile);
+        if (!mDocument->Save(presetFile)) {
+            QMessageBox::warning(nullptr, tr("Y-BEL Presets Not Saved"),
+                                 tr("Your presets were not saved to \"%1\": %2.\n\n"
+                                    "Make room or make the file writable, then close again; "
+                                    "or answer No to close without saving.")
+                                     .arg(QFileInfo(presetFile).absoluteFilePath(), mDocument->GetSaveError()));
+            e->ignore();
+            return;
+        }
+    }
+    e->accept();
+}

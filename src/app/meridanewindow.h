@@ -1,0 +1,44 @@
+#pragma once
+
+#include "meridanewindowbase.h"
+
+class KXListView;
+class KXListViewItem;
+class KXWBELDocument;
+class QMenu;
+
+// The main window: owns the preset document and wires the preset panel, the curve editor,
+// the document and the device link together.
+//
+// Data flow: the document reads "./MyPresets.xml" and hands its preset list to the tree; a row
+// selected in the tree reaches SetSelectedListItem, which attaches that curve to the curve
+// editor and makes it the document's selection; the Upload button uploads the selected preset.
+// The device poller reports once a second, from its own thread, whether a box is attached;
+// the button follows that on the GUI thread. Closing asks whether to save the library.
+class MeridaneWindow : public MeridaneWindowBase {
+    Q_OBJECT
+
+public:
+    MeridaneWindow(QWidget* parent = nullptr, const char* name = nullptr, Qt::WindowFlags fl = Qt::Window);
+    // Deletes the document first, which stops the device poller, then the widgets go.
+    ~MeridaneWindow() override;
+
+public slots:
+    // The context menu of a row at the global position point.
+    void ShowListMenu(KXListViewItem* currentItem, const QPoint& point);
+    // A row became the tree's selection.
+    void SetSelectedListItem(KXListViewItem* item);
+
+protected:
+    // Asks whether to save. A save that fails keeps the window open and says why, so that
+    // no edit is lost without the user knowing.
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    KXListView* Tree() const;
+    bool ConfirmDelete(const QString& presetName);
+
+    KXWBELDocument* mDocument = nullptr;
+    QMenu* mPresetMenu = nullptr;
+    QMenu* mCurveMenu = nullptr;
+};
