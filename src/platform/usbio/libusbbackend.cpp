@@ -129,7 +129,9 @@ private:
                                    : libusb_interrupt_transfer(handle, endpoint.address, buffer + done,
                                                                total - done, &got, BulkSliceMs);
             done += qBound(0, got, total - done);
-            if (result == LIBUSB_SUCCESS) {
+            // A slice can run out just as its last bytes move. Going on would send an empty
+            // packet, or wait for a read the device never answers: the request is complete.
+            if (result == LIBUSB_SUCCESS || (result == LIBUSB_ERROR_TIMEOUT && total > 0 && done == total)) {
                 *moved = std::uint32_t(done);
                 return UsbIoError::None;
             }

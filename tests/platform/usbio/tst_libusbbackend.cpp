@@ -1,3 +1,5 @@
+#include "ezusb.h"
+#include "fakelibusb.h"
 #include "libusbbackend.h"
 #include "usbio.h"
 
@@ -6,20 +8,61 @@
 #include <libusb.h>
 
 Q_DECLARE_METATYPE(std::vector<UsbId>)
+Q_DECLARE_METATYPE(QList<FakeLibusb::Slice>)
 
-// What of the libusb path runs without a device: the identity list, the error mapping, the
-// pipe numbering and an open that finds no device. Transfers need a real box.
+namespace {
+
+const char BoxPath[] = "\\\\.\\Ezusb-0";
+
+// One bulk request through the driver interface, as the driver handle issues it.
+std::uint32_t BulkRequest(UsbIoHandle handle, std::uint32_t controlCode, std::uint32_t pipe, int size,
+                          std::uint32_t* moved)
+{
+    std::vector<std::uint8_t> buffer(std::size_t(size), 0x5A);
+    const PipeSelector selector = PipeSelector::ForPipe(pipe);
+    if (!UsbIoControl(handle, controlCode, selector.bytes, sizeof selector.bytes, buffer.data(),
+                      std::uint32_t(size), moved))
+        return UsbIoLastError();
+    return UsbIoError::None;
+}
+
+QStringList Only(const QStringList& log, const QRegularExpression& pattern)
+{
+    return log.filter(pattern);
+}
+
+} // namespace
+
+// The libusb path against a scripted bus (fakelibusb.h): the identity list, the error
+// mapping, the pipe numbering, and what each open and request asks of the device.
 class tst_LibusbBackend : public QObject {
     Q_OBJECT
 
 private slots:
+    void init();
+    void cleanup();
+
     void parseUsbIds_data();
     void parseUsbIds();
     void libusbErrorsBecomeLastErrors_data();
     void libusbErrorsBecomeLastErrors();
     void pipeIndexCountsEndpointsOfTheSetting();
     void openWithoutDeviceFailsCleanly();
+    void transferRunsInSlicesUntilEveryByteMoved_data();
+    void transferRunsInSlicesUntilEveryByteMoved();
 };
+
+void tst_LibusbBackend::init()
+{
+    FakeLibusb::Reset();
+    qunsetenv("YBEL_USB_BACKEND");
+    qunsetenv("YBEL_USB_IDS");
+}
+
+void tst_LibusbBackend::cleanup()
+{
+    QCOMPARE(FakeLibusb::OpenHandles(), 0);
+}
 
 void tst_LibusbBackend::parseUsbIds_data()
 {
@@ -88,16 +131,87 @@ void tst_LibusbBackend::pipeIndexCountsEndpointsOfTheSetting()
 
 void tst_LibusbBackend::openWithoutDeviceFailsCleanly()
 {
-    // An identity no device has, so the outcome is the same on a machine with a box attached.
+    QCOMPARE(UsbIoOpen(BoxPath), InvalidUsbIoHandle);
+    QCOMPARE(UsbIoLastError(), UsbIoError::FileNotFound);
+
+    // A box is there, but not under the identities asked for, nor as a second box.
+    FakeLibusb::Attach({});
     qputenv("YBEL_USB_IDS", "ffff:fffe");
-    qunsetenv("YBEL_USB_BACKEND");
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        QCOMPARE(UsbIoOpen("\\\\.\\Ezusb-0"), InvalidUsbIoHandle);
+    for (const char* backend : {"", "libusb"}) {
+        qputenv("YBEL_USB_BACKEND", backend);
+        QCOMPARE(UsbIoOpen(BoxPath), InvalidUsbIoHandle);
         QCOMPARE(UsbIoLastError(), UsbIoError::FileNotFound);
     }
-    qputenv("YBEL_USB_BACKEND", "libusb");
-    QCOMPARE(UsbIoOpen("\\\\.\\Ezusb-0"), InvalidUsbIoHandle);
+    qunsetenv("YBEL_USB_IDS");
+    QCOMPARE(UsbIoOpen("\\\\.\\Ezusb-1"), InvalidUsbIoHandle);
     QCOMPARE(UsbIoLastError(), UsbIoError::FileNotFound);
+    QVERIFY(FakeLibusb::Log().isEmpty());
+}
+
+void tst_LibusbBackend::transferRunsInSlicesUntilEveryByteMoved_data()
+{
+    using FakeLibusb::Slice;
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QList<Slice>>("slices");
+    QTest::addColumn<int>("cancelAfterSlice");
+    QTest::addColumn<std::uint32_t>("error");
+    QTest::addColumn<int>("moved");
+    QTest::addColumn<QStringList>("calls");
+
+    const int ok = LIBUSB_SUCCESS;
+    const int timeout = LIBUSB_ERROR_TIMEOUT;
+    QTest::newRow("write in one slice")
+        << true << 64 << QList<Slice>{{ok, 64}} << -1 << UsbIoError::None << 64 << QStringList{"bulk 02 64"};
+    QTest::newRow("write: the slice runs out as its last byte moves")
+        << true << 64 << QList<Slice>{{timeout, 64}} << -1 << UsbIoError::None << 64 << QStringList{"bulk 02 64"};
+    QTest::newRow("read: the second slice runs out as its last byte moves")
+        << false << 64 << QList<Slice>{{timeout, 40}, {timeout, 24}} << -1 << UsbIoError::None << 64
+        << QStringList{"bulk 82 64", "bulk 82 24"};
+    QTest::newRow("slices that run out go on with what is left")
+        << true << 64 << QList<Slice>{{timeout, 0}, {timeout, 10}, {ok, 54}} << -1 << UsbIoError::None << 64
+        << QStringList{"bulk 02 64", "bulk 02 64", "bulk 02 54"};
+    QTest::newRow("read completed short")
+        << false << 64 << QList<Slice>{{ok, 10}} << -1 << UsbIoError::None << 10 << QStringList{"bulk 82 64"};
+    QTest::newRow("stall fails and clears the halt")
+        << false << 64 << QList<Slice>{{int(LIBUSB_ERROR_PIPE), 0}} << -1 << UsbIoError::GeneralFailure << 0
+        << QStringList{"bulk 82 64", "clear-halt 82"};
+    QTest::newRow("unplugged between slices")
+        << true << 64 << QList<Slice>{{timeout, 20}, {int(LIBUSB_ERROR_NO_DEVICE), 0}} << -1
+        << UsbIoError::DeviceNotConnected << 0 << QStringList{"bulk 02 64", "bulk 02 44"};
+    QTest::newRow("cancelled while the device does not answer")
+        << true << 64 << QList<Slice>{{timeout, 0}} << 0 << UsbIoError::OperationAborted << 0
+        << QStringList{"bulk 02 64"};
+}
+
+void tst_LibusbBackend::transferRunsInSlicesUntilEveryByteMoved()
+{
+    QFETCH(bool, write);
+    QFETCH(int, size);
+    QFETCH(QList<FakeLibusb::Slice>, slices);
+    QFETCH(int, cancelAfterSlice);
+    QFETCH(std::uint32_t, error);
+    QFETCH(int, moved);
+    QFETCH(QStringList, calls);
+
+    FakeLibusb::Attach({});
+    const UsbIoHandle handle = UsbIoOpen(BoxPath);
+    QVERIFY(handle != InvalidUsbIoHandle);
+    FakeLibusb::ScriptTransfers(slices);
+    FakeLibusb::SetAfterTransfer([&](int slice) {
+        if (slice == cancelAfterSlice)
+            UsbIoCancel(handle);
+    });
+
+    std::uint32_t received = 0;
+    const std::uint32_t result = BulkRequest(handle, write ? IoctlBulkWrite : IoctlBulkRead, write ? 1 : 0, size,
+                                             &received);
+    UsbIoClose(handle);
+
+    QCOMPARE(result, error);
+    if (error == UsbIoError::None)
+        QCOMPARE(int(received), moved);
+    QCOMPARE(Only(FakeLibusb::Log(), QRegularExpression("^(bulk|clear-halt) ")), calls);
 }
 
 QTEST_GUILESS_MAIN(tst_LibusbBackend)
