@@ -50,6 +50,8 @@ private slots:
     void openWithoutDeviceFailsCleanly();
     void transferRunsInSlicesUntilEveryByteMoved_data();
     void transferRunsInSlicesUntilEveryByteMoved();
+    void openAndCloseOnlyFindTheDevice();
+    void alternateSettingIsAskedOncePerAttachedDevice();
 };
 
 void tst_LibusbBackend::init()
@@ -212,6 +214,48 @@ void tst_LibusbBackend::transferRunsInSlicesUntilEveryByteMoved()
     if (error == UsbIoError::None)
         QCOMPARE(int(received), moved);
     QCOMPARE(Only(FakeLibusb::Log(), QRegularExpression("^(bulk|clear-halt) ")), calls);
+}
+
+void tst_LibusbBackend::openAndCloseOnlyFindTheDevice()
+{
+    // What the presence poll does every second: nothing that reaches the device or its driver.
+    const std::uint8_t address = FakeLibusb::Attach({});
+    for (int poll = 0; poll < 3; ++poll) {
+        const UsbIoHandle handle = UsbIoOpen(BoxPath);
+        QVERIFY(handle != InvalidUsbIoHandle);
+        QVERIFY(UsbIoClose(handle));
+    }
+    const QString open = QStringLiteral("open 001/%1").arg(address, 3, 10, QLatin1Char('0'));
+    QCOMPARE(FakeLibusb::Log(), (QStringList{open, "close", open, "close", open, "close"}));
+}
+
+void tst_LibusbBackend::alternateSettingIsAskedOncePerAttachedDevice()
+{
+    FakeLibusb::Device inSettingOne;
+    inSettingOne.alternateSetting = 1;
+    const std::uint8_t first = FakeLibusb::Attach(inSettingOne);
+    FakeLibusb::ScriptTransfers({{LIBUSB_SUCCESS, 64}, {LIBUSB_SUCCESS, 64}, {LIBUSB_SUCCESS, 64}});
+
+    std::uint32_t moved = 0;
+    for (int request = 0; request < 2; ++request) {
+        const UsbIoHandle handle = UsbIoOpen(BoxPath);
+        QCOMPARE(BulkRequest(handle, IoctlBulkWrite, 1, 64, &moved), UsbIoError::None);
+        UsbIoClose(handle);
+    }
+    // Plugged in again, the box may be in another setting: it is a new device to ask.
+    FakeLibusb::Detach(first);
+    const std::uint8_t second = FakeLibusb::Attach({});
+    const UsbIoHandle handle = UsbIoOpen(BoxPath);
+    QCOMPARE(BulkRequest(handle, IoctlBulkWrite, 1, 64, &moved), UsbIoError::None);
+    UsbIoClose(handle);
+
+    const auto open = [](std::uint8_t address) {
+        return QStringLiteral("open 001/%1").arg(address, 3, 10, QLatin1Char('0'));
+    };
+    QCOMPARE(FakeLibusb::Log(), (QStringList{open(first), "claim 0", "GET_INTERFACE 0", "bulk 08 64", "release 0",
+                                             "close", open(first), "claim 0", "bulk 08 64", "release 0", "close",
+                                             open(second), "claim 0", "GET_INTERFACE 0", "bulk 02 64",
+                                             "release 0", "close"}));
 }
 
 QTEST_GUILESS_MAIN(tst_LibusbBackend)
