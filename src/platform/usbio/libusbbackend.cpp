@@ -12,6 +12,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
 #include <tuple>
 
 namespace {
@@ -261,12 +262,31 @@ private:
     std::atomic<bool> cancelled{false};
 };
 
+// Says once per attached device why a box that is there cannot be used: without a word it
+// would look absent, and the poll tries again every second.
+void WarnAccessDenied(libusb_device* device)
+{
+    static std::mutex mutex;
+    static std::set<AttachedDevice> warned; // bounded by the addresses a bus has
+    const AttachedDevice attached = AttachedDevice::Of(device);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!warned.insert(attached).second)
+            return;
+    }
+    qWarning("Y-BEL box found at /dev/bus/usb/%03u/%03u, but this user may not open it: install the udev rule "
+             "udev/70-ybel.rules as the README describes, then plug the box in again",
+             unsigned(attached.bus), unsigned(attached.address));
+}
+
 // Opens the device node only; the interface is claimed by the first transfer.
 std::unique_ptr<UsbIoSession> OpenDevice(libusb_device* device, std::uint32_t* error)
 {
     libusb_device_handle* handle = nullptr;
     const int result = libusb_open(device, &handle);
     if (result != LIBUSB_SUCCESS) {
+        if (result == LIBUSB_ERROR_ACCESS)
+            WarnAccessDenied(device);
         *error = UsbIoErrorFromLibusb(result);
         return nullptr;
     }

@@ -14,6 +14,31 @@ namespace {
 
 const char BoxPath[] = "\\\\.\\Ezusb-0";
 
+// The warnings the code under test writes, while one of these lives.
+class WarningRecorder {
+public:
+    WarningRecorder()
+    {
+        recorded().clear();
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg)
+                recorded().append(text);
+        });
+    }
+    ~WarningRecorder() { qInstallMessageHandler(previous); }
+
+    QStringList Warnings() const { return recorded(); }
+
+private:
+    static QStringList& recorded()
+    {
+        static QStringList warnings;
+        return warnings;
+    }
+
+    QtMessageHandler previous = nullptr;
+};
+
 // One bulk request through the driver interface, as the driver handle issues it.
 std::uint32_t BulkRequest(UsbIoHandle handle, std::uint32_t controlCode, std::uint32_t pipe, int size,
                           std::uint32_t* moved)
@@ -52,6 +77,7 @@ private slots:
     void transferRunsInSlicesUntilEveryByteMoved();
     void openAndCloseOnlyFindTheDevice();
     void alternateSettingIsAskedOncePerAttachedDevice();
+    void deniedAccessIsToldOncePerAttachedDevice();
 };
 
 void tst_LibusbBackend::init()
@@ -256,6 +282,35 @@ void tst_LibusbBackend::alternateSettingIsAskedOncePerAttachedDevice()
                                              "close", open(first), "claim 0", "bulk 08 64", "release 0", "close",
                                              open(second), "claim 0", "GET_INTERFACE 0", "bulk 02 64",
                                              "release 0", "close"}));
+}
+
+void tst_LibusbBackend::deniedAccessIsToldOncePerAttachedDevice()
+{
+    FakeLibusb::Device denied;
+    denied.openResult = LIBUSB_ERROR_ACCESS;
+    const std::uint8_t first = FakeLibusb::Attach(denied);
+    WarningRecorder recorder;
+
+    for (int poll = 0; poll < 3; ++poll) {
+        QCOMPARE(UsbIoOpen(BoxPath), InvalidUsbIoHandle);
+        QCOMPARE(UsbIoLastError(), UsbIoError::AccessDenied);
+    }
+    FakeLibusb::Detach(first);
+    const std::uint8_t second = FakeLibusb::Attach(denied);
+    QCOMPARE(UsbIoOpen(BoxPath), InvalidUsbIoHandle);
+    QCOMPARE(UsbIoOpen(BoxPath), InvalidUsbIoHandle);
+
+    const QStringList warnings = recorder.Warnings();
+    QCOMPARE(warnings.size(), 2);
+    const auto node = [](std::uint8_t address) {
+        return QStringLiteral("/dev/bus/usb/001/%1").arg(address, 3, 10, QLatin1Char('0'));
+    };
+    QVERIFY2(warnings[0].contains(node(first)), qPrintable(warnings[0]));
+    QVERIFY2(warnings[1].contains(node(second)), qPrintable(warnings[1]));
+    for (const QString& warning : warnings) {
+        QVERIFY2(warning.contains("udev/70-ybel.rules"), qPrintable(warning));
+        QVERIFY(!warning.contains('\n'));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_LibusbBackend)
