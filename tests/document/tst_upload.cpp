@@ -119,19 +119,23 @@ void TestUpload::WaitForPresence(bool present)
 // follows still sees it present: the next poll is a second away. False when no poll came.
 bool TestUpload::RemoveBoxRightAfterAPoll()
 {
+    // The slot captures nothing: the connection's storage reaches the poller thread inside Qt,
+    // where ThreadSanitizer cannot see it, so the slot's state lives in atomics of its own.
+    static std::atomic<bool> armed{false};
+    static std::atomic<bool> removed{false};
+    armed = true;
+    removed = false;
     KXUSBThread& usb = doc->GetUSBThread();
-    std::atomic<bool> armed{true};
-    std::atomic<bool> removed{false};
     const QMetaObject::Connection connection = connect(
         &usb, &KXUSBThread::ValidDevice, &usb,
-        [&](bool valid) {
+        [](bool valid) {
             if (valid && armed.exchange(false)) {
                 EmulatedBox::Instance().SetPresent(false);
                 removed = true;
             }
         },
         Qt::DirectConnection);
-    const bool done = QTest::qWaitFor([&] { return removed.load(); }, 3000);
+    const bool done = QTest::qWaitFor([] { return removed.load(); }, 3000);
     disconnect(connection);
     return done && usb.IsDeviceValid();
 }
