@@ -15,7 +15,7 @@ struct libusb_endpoint_descriptor;
 // "\\.\Ezusb-N" is the N-th device whose vendor:product pair is in the list of YBEL_USB_IDS
 // (comma-separated vvvv:pppp in hex) or, when that is unset, in DefaultUsbIds(). Opening
 // only opens the device node, which is all the once-a-second presence poll needs; a device
-// node this user may not open is reported once per attached device on the warning channel.
+// node this user may not open is reported once per attached device, on standard error.
 // The first transfer on a handle claims interface 0, so another program cannot use the box
 // at the same time (a box claimed elsewhere fails that transfer with SharingViolation). Pipe
 // index n is the n-th endpoint of interface 0's alternate setting, as the device reported it
