@@ -1,12 +1,14 @@
 #pragma once
 
+#include "kxobject.h"
+
 #include <QColor>
 #include <QIcon>
+#include <QPointer>
 #include <QTreeWidgetItem>
 #include <QVariant>
 
 class KXListView;
-class KXObject;
 class QTreeWidget;
 
 // The colours of the row icons, made before main.
@@ -57,7 +59,9 @@ private:
 
     bool ChildSelected() const;
 
-    KXObject* mObject;
+    // Null once the object is gone, so that a row the tree has not yet rebuilt cannot write
+    // into a deleted object.
+    QPointer<KXObject> mObject;
     int mType = CurveRow;
     QIcon mIconNormal;   // while the row (a preset: none of its curves) is not selected
     QIcon mIconSelected; // while the row (a preset: one of its curves) is selected
