@@ -160,6 +160,7 @@ private slots:
     void rename_data();
     void rename();
     void renameTriggersLeaveTheSelection();
+    void renamingARowWhoseObjectIsGoneChangesTheTextOnly();
     void curveIconsByPixel();
     void presetTriangleFollowsTheCurveSelection();
 };
@@ -418,6 +419,29 @@ void tst_ListView::renameTriggersLeaveTheSelection()
     QTest::mouseDClick(f.window.windowHandle(), Qt::LeftButton, {}, atB);
     QVERIFY(f.tree->itemWidget(f.Preset("B"), 0));
     QCOMPARE(f.Selected(), QList<KXListViewItem*>{f.Curve("B", 1)});
+}
+
+void tst_ListView::renamingARowWhoseObjectIsGoneChangesTheTextOnly()
+{
+    TreeFixture f;
+    f.tree->AttachObjectList(f.list);
+    QVERIFY(f.Show());
+    KXListViewItem* row = f.Curve("C", 2);
+    row->startRename(0);
+    auto* editor = qobject_cast<QLineEdit*>(f.tree->itemWidget(row, 0));
+    QVERIFY(editor);
+
+    // The preset goes (with its curves) before the tree is rebuilt.
+    f.presets.back().reset();
+    QVERIFY(!row->GetObject());
+    f.reports.clear();
+    editor->selectAll();
+    QTest::keyClicks(editor, "Orphan");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(row->text(0), QString("Orphan"));
+    QVERIFY(f.reports.isEmpty());
 }
 
 void tst_ListView::curveIconsByPixel()
