@@ -337,6 +337,8 @@ void tst_ListView::rename_data()
     QTest::newRow("accepted with Tab: the selection stays") << "curve" << "Tabbed" << "tab" << "Tabbed" << "curve";
     QTest::newRow("cancelled") << "curve" << "Gone" << "escape" << "Default" << "curve";
     QTest::newRow("ended by a click on another row") << "curve" << "Moved" << "other row" << "Moved" << "other row";
+    QTest::newRow("ended by another row made current") << "curve" << "Moved" << "current moved" << "Moved"
+                                                       << "other row";
     QTest::newRow("ended by the focus leaving the tree") << "curve" << "Left" << "other widget" << "Left" << "curve";
     QTest::newRow("preset accepted: its first curve reported") << "preset" << "Live" << "return" << "Live"
                                                                << "first curve";
@@ -384,6 +386,8 @@ void tst_ListView::rename()
         QTest::keyClick(editor, Qt::Key_Escape);
     else if (ending == "other row")
         QTest::mouseClick(f.tree->viewport(), Qt::LeftButton, {}, f.CentreOf(expected));
+    else if (ending == "current moved")
+        f.tree->setCurrentItem(expected);
     else
         f.other->setFocus();
     // Return and Tab hand the text over on the next pass of the event loop.
