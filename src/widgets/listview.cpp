@@ -1,0 +1,167 @@
+#include "listview.h"
+
+#include "kxobject.h"
+#include "listviewitem.h"
+
+#include <QSignalBlocker>
+
+#include <utility>
+
+namespace {
+
+// Every row of the tree is one of ours; anything else handed to the tree is left alone.
+KXListViewItem* Row(QTreeWidgetItem* item)
+{
+    return dynamic_cast<KXListViewItem*>(item);
+}
+
+void EnableRenaming(QTreeWidgetItem* row)
+{
+    row->setFlags(row->flags() | Qt::ItemIsEditable);
+}
+
+} // namespace
+
+KXListView::KXListView(QWidget* parent, const char* name)
+    : QTreeWidget(parent)
+{
+    setObjectName(QString::fromLatin1(name));
+    setColumnCount(1);
+    setHeaderLabels({objectName()});
+    setSortingEnabled(false);
+    setFrameStyle(QFrame::NoFrame | QFrame::Plain);
+    setHeaderHidden(true);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QTreeWidget::itemSelectionChanged, this, qOverload<>(&KXListView::QListSelectionChanged));
+    connect(this, &QWidget::customContextMenuRequested, this, &KXListView::QShowContextMenu);
+}
+
+KXListView::~KXListView() = default;
+
+void KXListView::AttachObjectList(QList<KXObject*>& list)
+{
+    mObjects = list;
+    Rebuild();
+}
+
+void KXListView::DisconnectCurrentList()
+{
+    mObjects.clear();
+}
+
+void KXListView::Rebuild()
+{
+    mRenaming = QPersistentModelIndex();
+    {
+        // Clearing deselects the old rows before it deletes them: nothing of that is news.
+        const QSignalBlocker quiet(this);
+        clear();
+    }
+    for (KXObject* object : std::as_const(mObjects))
+        AddTopItem(object);
+    if (QTreeWidgetItem* top = topLevelItem(0))
+        setCurrentItem(top);
+}
+
+void KXListView::AddTopItem(KXObject* object)
+{
+    auto* row = new KXListViewItem(this, object);
+    row->SetType(KXListViewItem::PresetRow);
+    EnableRenaming(row);
+    AddChildRows(row, object);
+}
+
+void KXListView::AddChildItems(KXListViewItem* parent, KXObject* object)
+{
+    auto* row = new KXListViewItem(parent, object);
+    EnableRenaming(row);
+    AddChildRows(row, object);
+}
+
+void KXListView::AddChildRows(KXListViewItem* row, KXObject* object)
+{
+    if (!object)
+        return;
+    // A new row goes first, so walking the children backwards shows them in their own order.
+    const QObjectList& children = object->children();
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        if (auto* child = qobject_cast<KXObject*>(*it))
+            AddChildItems(row, child);
+    }
+}
+
+void KXListView::QListSelectionChanged(KXListViewItem* item)
+{
+    item->setExpanded(true);
+    KXListViewItem* reported = item;
+    if (item->GetType() == KXListViewItem::PresetRow) {
+        if (KXListViewItem* firstCurve = Row(item->child(0))) {
+            // Selecting the curve comes back here for it and reports it, before the report below.
+            setCurrentItem(firstCurve);
+            reported = firstCurve;
+        }
+    }
+    emit SelectionChanged(reported);
+}
+
+void KXListView::QListSelectionChanged()
+{
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    if (!selected.isEmpty()) {
+        if (KXListViewItem* row = Row(selected.first()))
+            QListSelectionChanged(row);
+    } else if (QTreeWidgetItem* current = currentItem()) {
+        // A click on empty space has cleared the selection: the current row keeps its
+        // highlight, and nothing has changed for anyone listening.
+        const QSignalBlocker quiet(this);
+        current->setSelected(true);
+    }
+    // A preset row's icon follows the selection of its curves, which the view does not
+    // repaint the preset row for.
+    viewport()->update();
+}
+
+void KXListView::QShowContextMenu(const QPoint& point)
+{
+    KXListViewItem* row = Row(itemAt(point));
+    if (!row)
+        return;
+    // A right press has selected the row already; a menu asked for otherwise (the menu key)
+    // selects it here, so that whoever shows the menu sees the row's curve.
+    if (!row->HoldsSelection())
+        setCurrentItem(row);
+    row->setExpanded(true);
+    emit ShowContextMenu(row, viewport()->mapToGlobal(point));
+}
+
+bool KXListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const bool started = QTreeWidget::edit(index, trigger, event);
+    // When the editor closes after the user moved to another row, that row is already the
+    // current one: remember which row is being renamed.
+    if (started && state() == EditingState)
+        mRenaming = index;
+    return started;
+}
+
+void KXListView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Without a hint the base only closes the editor: Tab must not move the selection.
+    QTreeWidget::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    KXListViewItem* row = Row(itemFromIndex(mRenaming));
+    mRenaming = QPersistentModelIndex();
+    if (!row)
+        return;
+    // The typed text is in the row already: the view commits it before it closes the editor.
+    if (hint == QAbstractItemDelegate::RevertModelCache)
+        row->cancelRename(0);
+    else
+        row->okRename(0);
+}
+
+void KXListView::ReportRenamedRow(KXListViewItem* item)
+{
+    const QTreeWidgetItem* current = currentItem();
+    if (current == item || (current && current->parent() == item))
+        QListSelectionChanged(item);
+}
