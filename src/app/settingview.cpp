@@ -162,11 +162,10 @@ void KXSettingView::BuildGraph()
     mGraph->SetAxisPen(QPen(mColorSteel, 0, Qt::SolidLine));
     mGraph->SetFrequencyRange(16, 120);
     {
+        // The graph keeps a copy.
+        const float labelValues[] = {20, 40, 60, 100};
         const std::unique_ptr<TBuffer> labels(NewTBuffer(4, 0, ""));
-        labels->data[0] = 20;
-        labels->data[1] = 40;
-        labels->data[2] = 60;
-        labels->data[3] = 100;
+        labels->ReadFloat(labelValues, 4);
         mGraph->SetFrequencyLabels(labels.get());
     }
     mGraph->SetDbRange(-20, 10);
