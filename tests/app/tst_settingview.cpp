@@ -313,12 +313,19 @@ void tst_SettingView::sectionKnobsFollowTheGainKnob()
 
 void tst_SettingView::sameCurveTwiceConnectsOnce()
 {
-    KXWBELSetting* curve = CurveOf(*mPreset, 3);
+    KXWBELSetting* curve = CurveOf(*mPreset, 1);
     curve->GetBand(1)->SetGain(2);
-    mView->AttachSetting(curve);
+    // The tree reports its first curve when it is given the presets, and may report it twice.
+    KXListView tree(nullptr, "ListView");
+    connect(&tree, &KXListView::SelectionChanged, mView.get(), &KXSettingView::SetNewListItem);
+    QList<KXObject*> presets{mPreset.get()};
+    tree.AttachObjectList(presets);
+    auto* row = static_cast<KXListViewItem*>(tree.topLevelItem(0)->child(0));
+    QCOMPARE(row->GetObject(), curve);
+
     CurveWatch watch(curve);
-    mView->AttachSetting(curve);
-    // Attaching again re-reads and replots, once.
+    mView->SetNewListItem(row);
+    // Selecting again re-reads and replots, once.
     QCOMPARE(watch.Responses(), 1);
 
     TurnUp(mView->mGainKnobs[1]);
