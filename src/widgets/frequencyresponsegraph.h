@@ -23,6 +23,7 @@ public:
 public slots:
     // "Magnitude in dB", drawn with the plot pen and filled with the fill colour set beforehand.
     void AddMagnitudePlot(TBuffer* frequency, TBuffer* magnitude, TBuffer* phase);
+    // Pass the fill as a QColor: a bare Qt::GlobalColor converts to the tension of this form.
     void AddMagnitudePlot(TBuffer* frequency, TBuffer* magnitude, TBuffer* phase, QString name, QPen pen,
                           float tension = 0);
     void AddMagnitudePlot(TBuffer* frequency, TBuffer* magnitude, TBuffer* phase, QString name, QPen pen,
