@@ -39,7 +39,7 @@ public slots:
     // For plots added later; existing plots keep theirs.
     void SetFillColor(const QColor& color);
     void SetFrequencyRange(tfloat min, tfloat max);
-    // Copies the values; the caller keeps its buffer.
+    // Copies the values; the caller keeps its buffer, which must exist.
     void SetFrequencyLabels(TBuffer* labelValues);
     void SetDbRange(tfloat min, tfloat max);
     // The dB axis gets trunc(max - min) ticks min + i * step, whatever the step.
