@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -149,6 +150,8 @@ private slots:
     void cleanup();
 
     void startsDetached();
+    void knobSetUp_data();
+    void knobSetUp();
     void attachingWritesNothingAndPlotsOnce_data();
     void attachingWritesNothingAndPlotsOnce();
     void sectionKnobsFollowTheGainKnob_data();
@@ -222,6 +225,58 @@ void tst_SettingView::startsDetached()
     QCOMPARE(mView->mNameLabel->text(), QStringLiteral("None"));
     QVERIFY(!mView->mGraph->GetPlot(kPlotName));
     QCOMPARE(mView->mGraph->minimumSize(), QSize(400, 200));
+}
+
+void tst_SettingView::knobSetUp_data()
+{
+    QTest::addColumn<Control>("control");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<float>("min");
+    QTest::addColumn<float>("max");
+    QTest::addColumn<float>("middle"); // the value of position 200 of 400
+    QTest::addColumn<float>("defaultValue");
+    QTest::addColumn<bool>("offAtDefault");
+
+    QTest::newRow("section gain") << Control::Gain << "Gain" << -10.0f << 10.0f << 0.0f << 0.0f << true;
+    // Logarithmic: the middle position is the geometric mean.
+    QTest::newRow("section frequency") << Control::Frequency << "Frequency" << 20.0f << 120.0f
+                                       << float(std::sqrt(20.0 * 120.0)) << 50.0f << false;
+    QTest::newRow("section Q") << Control::Q << "Q" << 1.0f << 15.0f << 8.0f << 9.0f << false;
+    QTest::newRow("crossover") << Control::Crossover << "Frequency" << 40.0f << 120.0f
+                               << float(std::sqrt(40.0 * 120.0)) << 80.0f << false;
+    QTest::newRow("output level") << Control::OutputLevel << "Gain" << -10.0f << 10.0f << 0.0f << 0.0f << false;
+}
+
+void tst_SettingView::knobSetUp()
+{
+    QFETCH(Control, control);
+    QFETCH(QString, title);
+    QFETCH(float, min);
+    QFETCH(float, max);
+    QFETCH(float, middle);
+    QFETCH(float, defaultValue);
+    QFETCH(bool, offAtDefault);
+
+    const bool perSection = control == Control::Gain || control == Control::Frequency || control == Control::Q;
+    for (int section = 0; section < (perSection ? KXSettingView::EQSectionCount : 1); ++section) {
+        KXKnob* knob = Knob(control, section);
+        QCOMPARE(knob->objectName(), title);
+        QCOMPARE(knob->maximum(), 400);
+        QCOMPARE(knob->PositionToValue(0), min);
+        QCOMPARE(knob->PositionToValue(400), max);
+        QVERIFY(qAbs(knob->PositionToValue(200) - middle) < 1e-4f);
+        QCOMPARE(knob->palette().color(QPalette::Window), kSteel);
+        QCOMPARE(knob->palette().color(QPalette::WindowText), kDark);
+
+        // A right press returns the knob to its default (the value of the position it lands on);
+        // only the section gains switch their look off there.
+        knob->SetValue(min);
+        QSignalSpy values(knob, &KXKnob::ValueChanged);
+        QSignalSpy looks(knob, &KXKnob::EnabledSet);
+        QTest::mouseClick(knob, Qt::RightButton);
+        QCOMPARE(LastValue(values), knob->PositionToValue(knob->ValueToPosition(defaultValue)));
+        QCOMPARE(!looks.isEmpty() && looks.last().at(0).toInt() == 0, offAtDefault);
+    }
 }
 
 void tst_SettingView::attachingWritesNothingAndPlotsOnce_data()
