@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QImage>
 #include <QString>
 
 #include <benchmark/benchmark.h>
