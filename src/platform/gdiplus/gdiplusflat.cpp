@@ -37,6 +37,9 @@ public:
 class GpPath {
 public:
     QPainterPath path;
+    // Whether any element went in yet. The QPainterPath cannot tell: setting its fill rule
+    // already gives it a first element, a move to the origin.
+    bool figureStarted = false;
 };
 
 namespace {
@@ -265,12 +268,14 @@ void AddCardinalSegments(QPainterPath& path, const QPolygonF& p, qreal tension, 
 }
 
 // Joins the current figure at `start`: GDI+ links path elements of one figure with a line.
-void ContinueFigureAt(QPainterPath& path, const QPointF& start)
+// The first element starts the figure there instead.
+void ContinueFigureAt(GpPath& path, const QPointF& start)
 {
-    if (path.elementCount() == 0)
-        path.moveTo(start);
-    else if (path.currentPosition() != start)
-        path.lineTo(start);
+    if (!path.figureStarted)
+        path.path.moveTo(start);
+    else if (path.path.currentPosition() != start)
+        path.path.lineTo(start);
+    path.figureStarted = true;
 }
 
 Qt::FillRule ToFillRule(GpFillMode mode)
@@ -520,7 +525,7 @@ GpStatus GdipAddPathLineI(GpPath* path, INT x1, INT y1, INT x2, INT y2)
     Record("GdipAddPathLineI", x1, y1, x2, y2);
     if (!path)
         return InvalidParameter;
-    ContinueFigureAt(path->path, QPointF(x1, y1));
+    ContinueFigureAt(*path, QPointF(x1, y1));
     path->path.lineTo(x2, y2);
     return Ok;
 }
@@ -534,7 +539,7 @@ GpStatus GdipAddPathArcI(GpPath* path, INT x, INT y, INT width, INT height, REAL
     const QRectF box(x, y, width, height);
     QPainterPath start;
     start.arcMoveTo(box, -startAngle);
-    ContinueFigureAt(path->path, start.currentPosition());
+    ContinueFigureAt(*path, start.currentPosition());
     path->path.arcTo(box, -startAngle, -sweepAngle);
     return Ok;
 }
@@ -545,7 +550,7 @@ GpStatus GdipAddPathCurve2I(GpPath* path, const GpPoint* points, INT count, REAL
     if (!path || !ValidPoints(points, count, 2))
         return InvalidParameter;
     const QPolygonF polygon = ToPolygon(points, count);
-    ContinueFigureAt(path->path, polygon.first());
+    ContinueFigureAt(*path, polygon.first());
     AddCardinalSegments(path->path, polygon, tension, false);
     return Ok;
 }

@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -106,6 +108,8 @@ private slots:
     void cardinalSplinePassesThroughItsPoints_data();
     void cardinalSplinePassesThroughItsPoints();
     void pathElementsJoinIntoOneFigure();
+    void pathsStartAtTheirFirstPoint_data();
+    void pathsStartAtTheirFirstPoint();
     void drawingIgnoresTransformButKeepsClipAndState();
     void badArgumentsDrawNothing_data();
     void badArgumentsDrawNothing();
@@ -352,6 +356,60 @@ void tst_GdiplusFlat::pathElementsJoinIntoOneFigure()
     const QImage& image = canvas.Finish();
     QCOMPARE(qAlpha(image.pixel(10, 10)), 255);
     QCOMPARE(qAlpha(image.pixel(25, 10)), 0);
+}
+
+void tst_GdiplusFlat::pathsStartAtTheirFirstPoint_data()
+{
+    QTest::addColumn<bool>("areaBelow");
+
+    QTest::newRow("outline of the curve") << false;
+    QTest::newRow("area under the curve") << true;
+}
+
+void tst_GdiplusFlat::pathsStartAtTheirFirstPoint()
+{
+    QFETCH(bool, areaBelow);
+
+    // A response-like curve of 512 points from left of the image to far right of it: nothing
+    // may be drawn above it, least of all a wedge reaching up to the painter's origin.
+    constexpr int kSize = 500;
+    constexpr int kBottom = 2000;
+    std::vector<GpPoint> points;
+    for (int i = 0; i < 512; ++i) {
+        const int x = -20 + 2 * i;
+        points.push_back(GpPoint{x, int(std::lround(250 + 100 * std::sin(x * 2 * M_PI / kSize)))});
+    }
+    const GpPoint first = points.front(), last = points.back();
+
+    Canvas canvas(kSize, kSize);
+    auto pen = MakePen(kOpaqueBlack, 2);
+    auto brush = MakeBrush(kOpaqueBlack);
+    auto path = MakePath(FillModeAlternate);
+    if (areaBelow) {
+        QCOMPARE(GdipAddPathLineI(path.get(), first.X, kBottom, first.X, first.Y), Ok);
+        QCOMPARE(GdipAddPathCurve2I(path.get(), points.data(), INT(points.size()), 0.5f), Ok);
+        QCOMPARE(GdipAddPathLineI(path.get(), last.X, last.Y, last.X, kBottom), Ok);
+        QCOMPARE(GdipFillPath(canvas.graphics, brush.get(), path.get()), Ok);
+    } else {
+        QCOMPARE(GdipAddPathCurve2I(path.get(), points.data(), INT(points.size()), 0.5f), Ok);
+        QCOMPARE(GdipDrawPath(canvas.graphics, pen.get(), path.get()), Ok);
+    }
+    const QImage& image = canvas.Finish();
+
+    // Every column: empty well above the curve, and well below it filled or empty as drawn.
+    const int belowAlpha = areaBelow ? 255 : 0;
+    for (int x = 0; x < kSize; ++x) {
+        const int curveY = points[size_t((x + 20) / 2)].Y;
+        for (int y = 0; y < kSize; ++y) {
+            const int alpha = qAlpha(image.pixel(x, y));
+            if ((y < curveY - 10 && alpha != 0) || (y > curveY + 10 && alpha != belowAlpha))
+                QFAIL(qPrintable(QStringLiteral("alpha %1 at (%2,%3), the curve at y = %4")
+                                     .arg(alpha)
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(curveY)));
+        }
+    }
 }
 
 void tst_GdiplusFlat::drawingIgnoresTransformButKeepsClipAndState()
