@@ -28,6 +28,12 @@ constexpr int AnyPipe = 1;
 const char* const ExpectedDeviceString = "Y-BEL1-1";
 const char* const SoftwareVersion = "Y-BEL 1.1";
 
+void ShowControlProblem()
+{
+    ShowInformation(QStringLiteral("Y-BEL Control Problem"),
+                    QStringLiteral("The Y-BEL device did not accept a control request.  Please try again."));
+}
+
 } // namespace
 
 bool CompareBytes(const char* a, const char* b, int n)
@@ -61,8 +67,7 @@ void KXWBELDocument::UploadCurrentPreset()
     }
 
     if (usb.SendControl(AnyPipe, BeforeWrite) != 1) {
-        ShowInformation(QStringLiteral("Y-BEL Control Problem"),
-                        QStringLiteral("The Y-BEL device did not accept a control request.  Please try again."));
+        ShowControlProblem();
         return;
     }
 
@@ -88,7 +93,11 @@ void KXWBELDocument::UploadCurrentPreset()
         return;
     }
 
-    usb.SendControl(AnyPipe, VerifyPassed);
-    if (selectedCurve)
-        usb.SendControl(AnyPipe, (CurveSelectBase + selectedCurve->number) & 0xFF);
+    // A box that refuses either command keeps running its old preset: the user must hear of it.
+    if (usb.SendControl(AnyPipe, VerifyPassed) != 1) {
+        ShowControlProblem();
+        return;
+    }
+    if (selectedCurve && usb.SendControl(AnyPipe, (CurveSelectBase + selectedCurve->number) & 0xFF) != 1)
+        ShowControlProblem();
 }

@@ -41,7 +41,7 @@ KXAxis::~KXAxis()
     delete mLabels;
 }
 
-int KXAxis::Map(tfloat value)
+int KXAxis::Map(tfloat value) const
 {
     if (!mGraph)
         return 0;

@@ -32,7 +32,7 @@ public:
     // Truncated toward zero, like the original integer geometry. A position that is not finite
     // or lies more than kFarOutside pixels beyond the rectangle is held at that distance, so
     // a value of minus infinity ends up far before the start and never overflows an int.
-    int Map(tfloat value);
+    int Map(tfloat value) const;
     // Grid lines, then labels; leaves the label font and pen set on the painter.
     void Draw(QPainter* painter, const QRect& rect);
     // The value without decimals, followed directly by the units.

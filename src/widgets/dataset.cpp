@@ -67,10 +67,12 @@ void KXDataSet::SetTension(float tension)
 void KXDataSet::Draw(QPainter* painter, QRect&)
 {
     // A single point makes neither a curve nor an area to hang a fill from.
-    if (!mVisible || mX->length != mY->length || mX->length < 2)
+    if (!mVisible || mX->length != mY->length || mX->length < 2 || !mGraph)
         return;
-    KXAxis* xAxis = mGraph->mXAxis;
-    KXAxis* yAxis = mGraph->mYAxis;
+    const KXAxis* xAxis = mGraph->mXAxis;
+    const KXAxis* yAxis = mGraph->mYAxis;
+    if (!xAxis || !yAxis)
+        return;
     QPolygon points(int(mX->length));
     for (int i = 0; i < points.size(); ++i)
         points[i] = QPoint(xAxis->Map(mX->data[i]), yAxis->Map(mY->data[i]));

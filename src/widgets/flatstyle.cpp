@@ -98,6 +98,13 @@ void KXFlatStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         DrawGroupBoxFrame(option, painter, !qobject_cast<const QGroupBox*>(widget));
         return;
     case PE_PanelLineEdit:
+        // Qt asks for the panel also behind a line edit without a frame, such as an item
+        // view's in-place editor. The dark rounded panel would hide the dark text there, so
+        // such an editor gets the plain base colour, as in Qt's own styles.
+        if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option); frame && frame->lineWidth == 0) {
+            painter->fillRect(option->rect, option->palette.brush(QPalette::Base));
+            return;
+        }
         // Drawn whole here; the base would add its own line-edit frame on top.
         DrawLineEditPanel(option, painter);
         return;
@@ -135,6 +142,16 @@ QRect KXFlatStyle::subElementRect(SubElement element, const QStyleOption* option
     if (element == SE_PushButtonContents && widget)
         return widget->rect();
     return QProxyStyle::subElementRect(element, option, widget);
+}
+
+int KXFlatStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                           QStyleHintReturn* returnData) const
+{
+    // A group box's title stands on what lies behind the group box, in the foreground colour;
+    // Qt would take the text colour, which is as dark as that background.
+    if (hint == SH_GroupBox_TextLabelColor && option)
+        return int(option->palette.color(QPalette::WindowText).rgba());
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 
 void KXFlatStyle::DrawButtonFace(const QStyleOption* option, QPainter* painter) const

@@ -23,6 +23,7 @@ public:
 public slots:
     // "Magnitude in dB", drawn with the plot pen and filled with the fill colour set beforehand.
     void AddMagnitudePlot(TBuffer* frequency, TBuffer* magnitude, TBuffer* phase);
+    // Pass the fill as a QColor: a bare Qt::GlobalColor converts to the tension of this form.
     void AddMagnitudePlot(TBuffer* frequency, TBuffer* magnitude, TBuffer* phase, QString name, QPen pen,
                           float tension = 0);
     void AddMagnitudePlot(TBuffer* frequency, TBuffer* magnitude, TBuffer* phase, QString name, QPen pen,
@@ -38,7 +39,7 @@ public slots:
     // For plots added later; existing plots keep theirs.
     void SetFillColor(const QColor& color);
     void SetFrequencyRange(tfloat min, tfloat max);
-    // Copies the values; the caller keeps its buffer.
+    // Copies the values; the caller keeps its buffer, which must exist.
     void SetFrequencyLabels(TBuffer* labelValues);
     void SetDbRange(tfloat min, tfloat max);
     // The dB axis gets trunc(max - min) ticks min + i * step, whatever the step.

@@ -5,6 +5,8 @@
 
 #include <QSignalBlocker>
 
+#include <utility>
+
 namespace {
 
 // Every row of the tree is one of ours; anything else handed to the tree is left alone.

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "kxobject.h"
+
 #include <QColor>
 #include <QIcon>
+#include <QPointer>
 #include <QTreeWidgetItem>
 #include <QVariant>
 
 class KXListView;
-class KXObject;
-class QTreeWidget;
 
 // The colours of the row icons, made before main.
 extern const QColor gColorPaleBlue; // disc of a curve icon
@@ -20,8 +21,8 @@ extern const QColor gColorOrange;   // behind a selected curve's disc; fill of t
 // a disc with the curve's number, on orange while the row is selected; a preset row shows an
 // orange triangle while one of its curves is selected and no icon otherwise.
 //
-// Like the rows of the tree this editor has always had, a new row goes first among its
-// siblings: rows made for A, B, C in turn show C, B, A.
+// A new row goes first among its siblings, which the tree's rebuild relies on: rows made for
+// A, B, C in turn show C, B, A.
 class KXListViewItem : public QTreeWidgetItem {
 public:
     enum RowType : int { CurveRow = 0, PresetRow = 1 };
@@ -57,7 +58,9 @@ private:
 
     bool ChildSelected() const;
 
-    KXObject* mObject;
+    // Null once the object is gone, so that a row the tree has not yet rebuilt cannot write
+    // into a deleted object.
+    QPointer<KXObject> mObject;
     int mType = CurveRow;
     QIcon mIconNormal;   // while the row (a preset: none of its curves) is not selected
     QIcon mIconSelected; // while the row (a preset: one of its curves) is selected

@@ -7,6 +7,7 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -23,6 +24,12 @@ enum class Setup {
     NoPresetSelected,
     SelectedPresetDeleted,
     ControlOneHangs,
+    StringRequestHangs,
+    DeviceRemovedAfterLastPoll,
+    ThirdWritePacketHangs,
+    ControlTwoRefused,
+    ControlThreeRefused,
+    CurveSelectRefused,
 };
 
 // What the box saw, in order: S for the string request, C<n> for control n, W and R for a
@@ -47,15 +54,16 @@ QString Repeat(const QString& step, int n)
     return QStringList(n, step).join(' ');
 }
 
-// The text of the box with this caption, as the upload shows it against the emulated box.
-QString ExpectedLastText(const QString& caption)
+// The text of the box with this caption, as the upload shows it against the emulated box
+// that reports `hardware` as its version.
+QString ExpectedLastText(const QString& caption, const QString& hardware)
 {
-    static const QHash<QString, QString> texts{
+    const QHash<QString, QString> texts{
         {"Y-BEL Notification", "There is no Y-BEL device attached to your computer."},
         {"Y-BEL Hardware Out of Date",
          "There is a version mismatch between your Interface Software and your Hardware Device. \n"
          "Please note the following version codes and contact tech support for further help. \n"
-         "Interface=Y-BEL 1.1,  Hardware=Y-BEL1-2"},
+         "Interface=Y-BEL 1.1,  Hardware=" + hardware},
         {"Y-BEL Control Problem", "The Y-BEL device did not accept a control request.  Please try again."},
         {"Y-BEL Write Problem", "The Y-BEL device did not accept all of the preset data.  Please try again."},
         {"Y-BEL Read Problem", "The Y-BEL device did not give us enough data to verify.  Please try again."},
@@ -83,6 +91,7 @@ private slots:
 
 private:
     void WaitForPresence(bool present);
+    bool RemoveBoxRightAfterAPoll();
 
     std::unique_ptr<KXWBELDocument> doc;
 };
@@ -104,6 +113,31 @@ void TestUpload::cleanupTestCase()
 void TestUpload::WaitForPresence(bool present)
 {
     QVERIFY(QTest::qWaitFor([&] { return doc->GetUSBThread().IsDeviceValid() == present; }, 5000));
+}
+
+// Unplugs the box on the poller thread just after a poll found it, so that the upload that
+// follows still sees it present: the next poll is a second away. False when no poll came.
+bool TestUpload::RemoveBoxRightAfterAPoll()
+{
+    // The slot captures nothing: the connection's storage reaches the poller thread inside Qt,
+    // where ThreadSanitizer cannot see it, so the slot's state lives in atomics of its own.
+    static std::atomic<bool> armed{false};
+    static std::atomic<bool> removed{false};
+    armed = true;
+    removed = false;
+    KXUSBThread& usb = doc->GetUSBThread();
+    const QMetaObject::Connection connection = connect(
+        &usb, &KXUSBThread::ValidDevice, &usb,
+        [](bool valid) {
+            if (valid && armed.exchange(false)) {
+                EmulatedBox::Instance().SetPresent(false);
+                removed = true;
+            }
+        },
+        Qt::DirectConnection);
+    const bool done = QTest::qWaitFor([] { return removed.load(); }, 3000);
+    disconnect(connection);
+    return done && usb.IsDeviceValid();
 }
 
 void TestUpload::compareBytes()
@@ -144,6 +178,21 @@ void TestUpload::upload_data()
         << Setup::SelectedPresetDeleted << QStringList{"Y-BEL Write Problem"} << QString("S C1");
     QTest::newRow("control 1 hangs")
         << Setup::ControlOneHangs << QStringList{"USB Problem", "Y-BEL Control Problem"} << QString("S C1");
+    QTest::newRow("string request hangs")
+        << Setup::StringRequestHangs << QStringList{"USB Problem", "Y-BEL Hardware Out of Date"} << QString("S");
+    QTest::newRow("device removed after the last poll")
+        << Setup::DeviceRemovedAfterLastPoll << QStringList{"Y-BEL Hardware Out of Date"} << QString();
+    QTest::newRow("third write packet hangs")
+        << Setup::ThirdWritePacketHangs << QStringList{"USB Problem", "Y-BEL Write Problem"}
+        << QString("S C1 W W W");
+    QTest::newRow("control 2 refused, the rest goes on")
+        << Setup::ControlTwoRefused << none << QString("S C1 %1 C2 %2 C3 C8").arg(Written, ReadBack);
+    QTest::newRow("control 3 refused")
+        << Setup::ControlThreeRefused << QStringList{"Y-BEL Control Problem"}
+        << QString("S C1 %1 C2 %2 C3").arg(Written, ReadBack);
+    QTest::newRow("curve selection refused")
+        << Setup::CurveSelectRefused << QStringList{"Y-BEL Control Problem"}
+        << QString("S C1 %1 C2 %2 C3 C8").arg(Written, ReadBack);
 }
 
 void TestUpload::upload()
@@ -182,13 +231,22 @@ void TestUpload::upload()
         break;
     }
     case Setup::ControlOneHangs: box.HangControl(1); break;
+    case Setup::StringRequestHangs: box.HangStringRequest(); break;
+    case Setup::DeviceRemovedAfterLastPoll: QVERIFY(RemoveBoxRightAfterAPoll()); break;
+    case Setup::ThirdWritePacketHangs: box.HangWritePacket(3); break;
+    case Setup::ControlTwoRefused: box.RefuseControl(2); break;
+    case Setup::ControlThreeRefused: box.RefuseControl(3); break;
+    case Setup::CurveSelectRefused: box.RefuseControl(8); break;
     }
+    // Only the box's own version reaches the mismatch text; a failed string request leaves it empty.
+    const QString hardware = setup == Setup::VersionOffByOneLetter ? QString("Y-BEL1-2") : QString();
 
     MessageBoxAnswerer answerer;
     doc->UploadCurrentPreset();
 
     QCOMPARE(answerer.Captions(), captions);
-    QCOMPARE(answerer.Texts().value(captions.size() - 1), ExpectedLastText(captions.value(captions.size() - 1)));
+    QCOMPARE(answerer.Texts().value(captions.size() - 1),
+             ExpectedLastText(captions.value(captions.size() - 1), hardware));
     QCOMPARE(Trace(box.Requests()), trace);
     if (captions.isEmpty()) {
         const QByteArray image(preset->PackPresetForYBEL(), HardwareImage::PresetImageSize);
@@ -196,7 +254,7 @@ void TestUpload::upload()
         QCOMPARE(box.SelectedCurve(), 3);
     }
 
-    if (setup == Setup::NoDevice) {
+    if (setup == Setup::NoDevice || setup == Setup::DeviceRemovedAfterLastPoll) {
         box.SetPresent(true);
         WaitForPresence(true);
     }

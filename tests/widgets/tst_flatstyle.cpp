@@ -41,6 +41,22 @@ QRect LabelBox(const QImage& image)
     return box;
 }
 
+// The pixel inside the rectangle that differs most from the given colour.
+QRgb FarthestFrom(const QImage& image, const QRect& rect, const QColor& color)
+{
+    const auto distance = [&](QRgb p) {
+        return qAbs(qRed(p) - color.red()) + qAbs(qGreen(p) - color.green()) + qAbs(qBlue(p) - color.blue());
+    };
+    QRgb farthest = color.rgb();
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            if (distance(image.pixel(x, y)) > distance(farthest))
+                farthest = image.pixel(x, y);
+        }
+    }
+    return farthest;
+}
+
 } // namespace
 
 class tst_FlatStyle : public QObject {
@@ -65,6 +81,8 @@ private slots:
     void pushButtonContentsAreTheWholeButton();
     void buttonIconSitsAtTheLeftOrInTheMiddle_data();
     void buttonIconSitsAtTheLeftOrInTheMiddle();
+    void framelessLineEditTextStandsOutFromItsFill();
+    void groupBoxTitleStandsOutFromWhatLiesBehind();
 
 private:
     QPalette mPaletteBefore;
@@ -350,6 +368,45 @@ void tst_FlatStyle::buttonIconSitsAtTheLeftOrInTheMiddle()
         }
     }
     QCOMPARE(inRed, icon);
+}
+
+void tst_FlatStyle::framelessLineEditTextStandsOutFromItsFill()
+{
+    // An item view's in-place editor: no frame, and the dark foreground the preset tree has.
+    QLineEdit edit("HHHH");
+    edit.setFrame(false);
+    QPalette palette = edit.palette();
+    palette.setColor(QPalette::WindowText, kDark);
+    edit.setPalette(palette);
+    edit.resize(100, 20);
+    const QImage image = Render(edit);
+
+    const QColor base = palette.color(QPalette::Base);
+    COMPARE_PIXEL(image, QPoint(0, 0), base);
+    COMPARE_PIXEL(image, QPoint(95, 10), base);
+    const QRgb text = FarthestFrom(image, image.rect(), base);
+    QVERIFY2(Near(text, palette.color(QPalette::Text), 24), qPrintable(Describe(text, palette.color(QPalette::Text))));
+}
+
+void tst_FlatStyle::groupBoxTitleStandsOutFromWhatLiesBehind()
+{
+    QWidget window; // filled with the dark window colour, as every panel is
+    auto* groupBox = new QGroupBox("HHHH", &window);
+    groupBox->setGeometry(10, 10, 120, 80);
+    const QImage image = Render(window);
+
+    QStyleOptionGroupBox option;
+    option.initFrom(groupBox);
+    option.text = groupBox->title();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    option.textAlignment = groupBox->alignment();
+    const QRect title = gFlatStyle->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, groupBox)
+                            .translated(groupBox->pos());
+    QVERIFY(!title.isEmpty());
+
+    COMPARE_PIXEL(image, QPoint(title.left(), title.top()), kDark);
+    const QRgb text = FarthestFrom(image, title, kDark);
+    QVERIFY2(Near(text, kWhite, 24), qPrintable(Describe(text, kWhite)));
 }
 
 QTEST_MAIN(tst_FlatStyle)

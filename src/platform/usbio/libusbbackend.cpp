@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <mutex>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -73,16 +76,79 @@ struct PipeEndpoint {
     std::uint8_t transferType = 0;
 };
 
+// Names a device for as long as it stays attached: the kernel gives a device that is plugged
+// in again the next free address on its bus, and libusb tells its devices apart the same way.
+struct AttachedDevice {
+    std::uint8_t bus = 0;
+    std::uint8_t address = 0;
+
+    static AttachedDevice Of(libusb_device* device)
+    {
+        return {libusb_get_bus_number(device), libusb_get_device_address(device)};
+    }
+    bool operator<(const AttachedDevice& other) const
+    {
+        return std::tie(bus, address) < std::tie(other.bus, other.address);
+    }
+};
+
+// The alternate setting interface 0 is in, asked once per attached device: the question is a
+// request on the bus, and nothing in the editor changes the setting. An unanswered question is
+// not remembered, so the next claim asks again. Needs the interface claimed.
+std::uint8_t AlternateSetting(libusb_device_handle* handle)
+{
+    static std::mutex mutex;
+    static std::map<AttachedDevice, std::uint8_t> known; // bounded by the addresses a bus has
+    const AttachedDevice device = AttachedDevice::Of(libusb_get_device(handle));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto it = known.find(device);
+        if (it != known.end())
+            return it->second;
+    }
+    unsigned char setting = 0;
+    const int result = libusb_control_transfer(
+        handle, LIBUSB_ENDPOINT_IN | LIBUSB_REQUEST_TYPE_STANDARD | LIBUSB_RECIPIENT_INTERFACE, GetInterfaceRequest,
+        0, InterfaceNumber, &setting, 1, ControlRequestMs);
+    if (result != 1)
+        return 0;
+    std::lock_guard<std::mutex> lock(mutex);
+    known[device] = setting;
+    return setting;
+}
+
+std::uint32_t ReadPipes(libusb_device* device, std::uint8_t alternateSetting, std::vector<PipeEndpoint>* pipes)
+{
+    libusb_config_descriptor* config = nullptr;
+    const int result = libusb_get_active_config_descriptor(device, &config);
+    if (result != LIBUSB_SUCCESS)
+        return UsbIoErrorFromLibusb(result);
+    std::uint32_t error = UsbIoError::FileNotFound;
+    for (int i = 0; i < config->bNumInterfaces; ++i) {
+        const libusb_interface& interface = config->interface[i];
+        for (int a = 0; a < interface.num_altsetting; ++a) {
+            const libusb_interface_descriptor& setting = interface.altsetting[a];
+            if (setting.bInterfaceNumber != InterfaceNumber || setting.bAlternateSetting != alternateSetting)
+                continue;
+            for (std::uint32_t pipe = 0; const libusb_endpoint_descriptor* endpoint = EndpointForPipe(setting, pipe);
+                 ++pipe)
+                pipes->push_back({endpoint->bEndpointAddress,
+                                  std::uint8_t(endpoint->bmAttributes & LIBUSB_TRANSFER_TYPE_MASK)});
+            error = UsbIoError::None;
+        }
+    }
+    libusb_free_config_descriptor(config);
+    return error;
+}
+
 class LibusbSession : public UsbIoSession {
 public:
-    LibusbSession(libusb_device_handle* handle, std::vector<PipeEndpoint> pipes)
-        : handle(handle), pipes(std::move(pipes))
-    {
-    }
+    explicit LibusbSession(libusb_device_handle* handle) : handle(handle) {}
 
     ~LibusbSession() override
     {
-        libusb_release_interface(handle, InterfaceNumber);
+        if (claimed)
+            libusb_release_interface(handle, InterfaceNumber);
         libusb_close(handle);
     }
 
@@ -111,6 +177,9 @@ private:
     std::uint32_t Transfer(std::uint32_t pipe, std::uint8_t direction, std::uint8_t* buffer, std::uint32_t size,
                            std::uint32_t* moved)
     {
+        const std::uint32_t claimError = ClaimInterface();
+        if (claimError != UsbIoError::None)
+            return claimError;
         if (pipe >= pipes.size() || (pipes[pipe].address & LIBUSB_ENDPOINT_DIR_MASK) != direction)
             return UsbIoError::InvalidParameter;
         const PipeEndpoint endpoint = pipes[pipe];
@@ -129,7 +198,9 @@ private:
                                    : libusb_interrupt_transfer(handle, endpoint.address, buffer + done,
                                                                total - done, &got, BulkSliceMs);
             done += qBound(0, got, total - done);
-            if (result == LIBUSB_SUCCESS) {
+            // A slice can run out just as its last bytes move. Going on would send an empty
+            // packet, or wait for a read the device never answers: the request is complete.
+            if (result == LIBUSB_SUCCESS || (result == LIBUSB_ERROR_TIMEOUT && total > 0 && done == total)) {
                 *moved = std::uint32_t(done);
                 return UsbIoError::None;
             }
@@ -164,68 +235,62 @@ private:
         }
     }
 
+    // Claims interface 0 and learns its pipes at the session's first transfer, not at the open:
+    // the presence poll opens the device every second, and claiming (with the kernel driver
+    // detached and attached again on release) is work on the device the poll does not need.
+    std::uint32_t ClaimInterface()
+    {
+        if (claimed)
+            return UsbIoError::None;
+        libusb_set_auto_detach_kernel_driver(handle, 1); // not every platform can; the claim tells
+        const int result = libusb_claim_interface(handle, InterfaceNumber);
+        if (result != LIBUSB_SUCCESS)
+            return UsbIoErrorFromLibusb(result);
+        pipes.clear();
+        const std::uint32_t error = ReadPipes(libusb_get_device(handle), AlternateSetting(handle), &pipes);
+        if (error != UsbIoError::None) {
+            libusb_release_interface(handle, InterfaceNumber);
+            return error;
+        }
+        claimed = true;
+        return UsbIoError::None;
+    }
+
     libusb_device_handle* const handle;
-    const std::vector<PipeEndpoint> pipes;
+    bool claimed = false;
+    std::vector<PipeEndpoint> pipes;
     std::atomic<bool> cancelled{false};
 };
 
-// The alternate setting interface 0 is in now; the first one when the device does not say.
-std::uint8_t CurrentAlternateSetting(libusb_device_handle* handle)
+// Says once per attached device why a box that is there cannot be used: without a word it
+// would look absent, and the poll tries again every second.
+void WarnAccessDenied(libusb_device* device)
 {
-    unsigned char setting = 0;
-    const int result = libusb_control_transfer(
-        handle, LIBUSB_ENDPOINT_IN | LIBUSB_REQUEST_TYPE_STANDARD | LIBUSB_RECIPIENT_INTERFACE, GetInterfaceRequest,
-        0, InterfaceNumber, &setting, 1, ControlRequestMs);
-    return result == 1 ? setting : 0;
-}
-
-std::uint32_t ReadPipes(libusb_device* device, std::uint8_t alternateSetting, std::vector<PipeEndpoint>* pipes)
-{
-    libusb_config_descriptor* config = nullptr;
-    const int result = libusb_get_active_config_descriptor(device, &config);
-    if (result != LIBUSB_SUCCESS)
-        return UsbIoErrorFromLibusb(result);
-    std::uint32_t error = UsbIoError::FileNotFound;
-    for (int i = 0; i < config->bNumInterfaces; ++i) {
-        const libusb_interface& interface = config->interface[i];
-        for (int a = 0; a < interface.num_altsetting; ++a) {
-            const libusb_interface_descriptor& setting = interface.altsetting[a];
-            if (setting.bInterfaceNumber != InterfaceNumber || setting.bAlternateSetting != alternateSetting)
-                continue;
-            for (std::uint32_t pipe = 0; const libusb_endpoint_descriptor* endpoint = EndpointForPipe(setting, pipe);
-                 ++pipe)
-                pipes->push_back({endpoint->bEndpointAddress,
-                                  std::uint8_t(endpoint->bmAttributes & LIBUSB_TRANSFER_TYPE_MASK)});
-            error = UsbIoError::None;
-        }
+    static std::mutex mutex;
+    static std::set<AttachedDevice> warned; // bounded by the addresses a bus has
+    const AttachedDevice attached = AttachedDevice::Of(device);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!warned.insert(attached).second)
+            return;
     }
-    libusb_free_config_descriptor(config);
-    return error;
+    qWarning("Y-BEL box found at /dev/bus/usb/%03u/%03u, but this user may not open it: install the udev rule "
+             "udev/70-ybel.rules as the README describes, then plug the box in again",
+             unsigned(attached.bus), unsigned(attached.address));
 }
 
+// Opens the device node only; the interface is claimed by the first transfer.
 std::unique_ptr<UsbIoSession> OpenDevice(libusb_device* device, std::uint32_t* error)
 {
     libusb_device_handle* handle = nullptr;
-    int result = libusb_open(device, &handle);
+    const int result = libusb_open(device, &handle);
     if (result != LIBUSB_SUCCESS) {
+        if (result == LIBUSB_ERROR_ACCESS)
+            WarnAccessDenied(device);
         *error = UsbIoErrorFromLibusb(result);
         return nullptr;
     }
-    libusb_set_auto_detach_kernel_driver(handle, 1); // not every platform can; the claim tells
-    result = libusb_claim_interface(handle, InterfaceNumber);
-    if (result != LIBUSB_SUCCESS) {
-        *error = UsbIoErrorFromLibusb(result);
-        libusb_close(handle);
-        return nullptr;
-    }
-    std::vector<PipeEndpoint> pipes;
-    *error = ReadPipes(device, CurrentAlternateSetting(handle), &pipes);
-    if (*error != UsbIoError::None) {
-        libusb_release_interface(handle, InterfaceNumber);
-        libusb_close(handle);
-        return nullptr;
-    }
-    return std::make_unique<LibusbSession>(handle, std::move(pipes));
+    return std::make_unique<LibusbSession>(handle);
 }
 
 } // namespace

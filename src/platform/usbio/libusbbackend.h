@@ -14,11 +14,15 @@ struct libusb_endpoint_descriptor;
 // The EZ-USB driver's requests on a real device through libusb-1.0.
 // "\\.\Ezusb-N" is the N-th device whose vendor:product pair is in the list of YBEL_USB_IDS
 // (comma-separated vvvv:pppp in hex) or, when that is unset, in DefaultUsbIds(). Opening
-// claims interface 0, so another program cannot use the box at the same time. Pipe index n
-// is the n-th endpoint of interface 0's current alternate setting. Requests use libusb's
-// synchronous calls in slices, so that a cancel from another thread ends them within one
-// slice (a bulk transfer's short one, a string request's whole second); a request itself has
-// no time limit, as the driver's has none.
+// only opens the device node, which is all the once-a-second presence poll needs; a device
+// node this user may not open is reported once per attached device, on standard error.
+// The first transfer on a handle claims interface 0, so another program cannot use the box
+// at the same time (a box claimed elsewhere fails that transfer with SharingViolation). Pipe
+// index n is the n-th endpoint of interface 0's alternate setting, as the device reported it
+// when first asked since it was attached. Requests use libusb's synchronous calls in slices,
+// so that a cancel from another thread ends them within one slice (a bulk transfer's short
+// one, a string request's whole second); a request itself has no time limit, as the
+// driver's has none.
 
 struct UsbId {
     std::uint16_t vendor = 0;
