@@ -4,15 +4,23 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 #include <QTimer>
 
-// Answers the modal information boxes a test provokes: records each box's caption, text and
-// when it came up, keeps it open for keepOpenMs and presses OK. It polls from a timer, which
-// also fires inside the box's own event loop.
+#include <initializer_list>
+
+// Answers the modal message boxes a test provokes: records each box's caption, text, default
+// button and when it came up, keeps it open for keepOpenMs and presses the next of the given
+// answers (OK once they are used up). It polls from a timer, which also fires inside the box's
+// own event loop.
 class MessageBoxAnswerer {
 public:
-    explicit MessageBoxAnswerer(int keepOpenMs = 0) : keepOpenMs(keepOpenMs)
+    explicit MessageBoxAnswerer(int keepOpenMs = 0) : MessageBoxAnswerer({}, keepOpenMs) {}
+
+    // An initializer list, so that a single answer is not taken for keepOpenMs.
+    explicit MessageBoxAnswerer(std::initializer_list<QMessageBox::StandardButton> answers, int keepOpenMs = 0)
+        : keepOpenMs(keepOpenMs), answers(answers)
     {
         clock.start();
         QObject::connect(&timer, &QTimer::timeout, [this] { Look(); });
@@ -24,6 +32,7 @@ public:
     QStringList Texts() const { return texts; }
     QString Caption() const { return captions.value(0); }
     QString Text() const { return texts.value(0); }
+    QList<QMessageBox::StandardButton> DefaultButtons() const { return defaults; }
     qint64 FirstShownAtMs() const { return shownAtMs.value(0, -1); }
     qint64 ElapsedMs() const { return clock.elapsed(); }
 
@@ -39,10 +48,15 @@ private:
             seenBox = box;
             captions.append(box->windowTitle());
             texts.append(box->text());
+            defaults.append(box->defaultButton() ? box->standardButton(box->defaultButton())
+                                                 : QMessageBox::NoButton);
             shownAtMs.append(clock.elapsed());
         }
-        if (clock.elapsed() - shownAtMs.last() >= keepOpenMs)
-            box->button(QMessageBox::Ok)->click();
+        if (clock.elapsed() - shownAtMs.last() >= keepOpenMs) {
+            const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
+            if (QAbstractButton* button = box->button(answer))
+                button->click();
+        }
     }
 
     const int keepOpenMs;
@@ -51,5 +65,7 @@ private:
     QMessageBox* seenBox = nullptr;
     QStringList captions;
     QStringList texts;
+    QList<QMessageBox::StandardButton> defaults;
     QList<qint64> shownAtMs;
+    QList<QMessageBox::StandardButton> answers;
 };
