@@ -12,6 +12,8 @@ namespace {
 
 using namespace Palette;
 
+constexpr double kPi = 3.14159265358979323846;
+
 QImage Blank(int width, int height, const QColor& fill = Qt::transparent)
 {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
@@ -236,7 +238,7 @@ QImage FrequencyIcon()
     const int n = 48;
     for (int i = 0; i <= n; ++i) {
         const double x = 2 + 20.0 * i / n;
-        const QPointF point(x, 12 - 7 * std::sin(2 * M_PI * 1.5 * i / n));
+        const QPointF point(x, 12 - 7 * std::sin(2 * kPi * 1.5 * i / n));
         if (i == 0)
             wave.moveTo(point);
         else
