@@ -99,9 +99,12 @@ private slots:
     void readPreset();
     void readGainText_data();
     void readGainText();
+    void numbersReadAlikeUnderEveryLocale_data();
+    void numbersReadAlikeUnderEveryLocale();
     void readingGainsEmitsNothing();
     void curveReadsInputBeforeFiltersAlike();
     void surplusFiltersAreIgnored();
+    void missingFiltersKeepTheirSections();
     void rootChildrenThatAreNoPresets();
     void readsDeclaredEncodings_data();
     void readsDeclaredEncodings();
@@ -336,6 +339,58 @@ void TestPresetFile::readGainText()
     QCOMPARE(OutputGainText(CurveOf(list.At(0), 2)), FormatNumber(gain));
 }
 
+// The "filter" reader and the gain reader take the same texts as numbers, whatever the user's
+// locale: the C form, else the locale's own decimal form, never a group separator, and nothing
+// that is not finite as a float or far longer than any number written.
+void TestPresetFile::numbersReadAlikeUnderEveryLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<float>("value");
+
+    const QString hundredThousandDigits = QStringLiteral("1.") + QString(99998, u'0');
+    for (const char* locale : {"C", "en_US", "de_DE"}) {
+        const auto row = [locale](const char* name) -> QTestData& { return QTest::addRow("%s: %s", locale, name); };
+        row("decimal point") << locale << "0.707" << 0.707f;
+        row("exponent") << locale << "-1.5e+01" << -15.0f;
+        row("surrounding blanks") << locale << " 2.5 " << 2.5f;
+        row("nan") << locale << "nan" << 0.0f;
+        row("inf") << locale << "inf" << 0.0f;
+        row("minus inf") << locale << "-inf" << 0.0f;
+        row("beyond float") << locale << "1e39" << 0.0f;
+        row("100 000 digits") << locale << hundredThousandDigits << 0.0f;
+        row("thousands grouped with a point") << locale << "1.500.000" << 0.0f;
+        row("point grouping and comma") << locale << "1.500,5" << 0.0f;
+    }
+    QTest::newRow("C: comma") << "C" << "0,707" << 0.0f;
+    QTest::newRow("en_US: comma grouping") << "en_US" << "1,500" << 0.0f;
+    QTest::newRow("en_US: comma") << "en_US" << "0,707" << 0.0f;
+    QTest::newRow("de_DE: decimal comma") << "de_DE" << "0,707" << 0.707f;
+    QTest::newRow("de_DE: C form first") << "de_DE" << "1.500" << 1.5f;
+}
+
+void TestPresetFile::numbersReadAlikeUnderEveryLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QFETCH(float, value);
+
+    const QLocale previous;
+    QLocale::setDefault(QLocale(locale));
+    const QString number = text.toHtmlEscaped();
+    PresetList list;
+    const bool read = ReadPresets(
+        "<preset>" + Curve("A", QStringLiteral("<filter type=\"5\" q=\"%1\"/><input gain=\"%1\"/>").arg(number))
+            + "</preset>",
+        list);
+    QLocale::setDefault(previous);
+
+    QVERIFY(read);
+    KXWBELSetting* curve = CurveOf(list.At(0), 1);
+    QCOMPARE(curve->GetBand(0)->GetQ(), value);
+    QCOMPARE(curve->GetInputGain(), value);
+}
+
 void TestPresetFile::readingGainsEmitsNothing()
 {
     KXWBELGroupSetting preset(nullptr, "New Setting", 0);
@@ -381,6 +436,28 @@ void TestPresetFile::surplusFiltersAreIgnored()
     KXWBELSetting* curve = CurveOf(list.At(0), 1);
     for (int i = 0; i < KXWBELSetting::SectionCount; ++i)
         QCOMPARE(curve->GetBand(i)->GetFrequency(), float(100 + i));
+}
+
+void TestPresetFile::missingFiltersKeepTheirSections()
+{
+    QString filters;
+    for (int i = 0; i < 3; ++i)
+        filters += Filter(EQType::HighPass, QByteArray::number(100 + i).constData(), "2", "0");
+
+    PresetList list;
+    list.Add("Reference");
+    QVERIFY(ReadPresets("<preset name=\"P\">" + Curve("A", filters + Gain("input", "-1")) + "</preset>", list));
+    KXWBELSetting* curve = CurveOf(list.At(1), 1);
+    KXWBELSetting* untouched = CurveOf(list.At(0), 1);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(curve->GetBand(i)->GetFrequency(), float(100 + i));
+    for (int i = 3; i < KXWBELSetting::SectionCount; ++i) {
+        QCOMPARE(curve->GetBand(i)->GetType(), untouched->GetBand(i)->GetType());
+        QCOMPARE(curve->GetBand(i)->GetFrequency(), untouched->GetBand(i)->GetFrequency());
+        QCOMPARE(curve->GetBand(i)->GetQ(), untouched->GetBand(i)->GetQ());
+        QCOMPARE(curve->GetBand(i)->GetName(), untouched->GetBand(i)->GetName());
+    }
+    QCOMPARE(curve->GetInputGain(), -1.0f);
 }
 
 void TestPresetFile::rootChildrenThatAreNoPresets()
