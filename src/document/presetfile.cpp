@@ -147,28 +147,42 @@ void AppendElement(const QDomElement& e, int depth, QString& out)
     AppendEndTag(e, depth, out);
 }
 
-// Far more presets than any library holds. A preset takes some 30 KB, so a damaged file of
-// millions of tiny elements would otherwise exhaust memory instead of being refused.
-constexpr int MaxPresets = 10000;
-
 // The readers look no deeper than the elements of a curve: root, "preset", "curve", "filter".
 constexpr int ReadDepth = 4;
+
+// What a full library of MaxPresets builds: the root, and per preset its own element, four
+// curves and the nine elements of each curve. Every element the reader builds counts against
+// this one budget, wherever it sits, so a damaged file cannot make the reader build more than
+// the largest library would.
+constexpr int ElementsPerPreset = 1 + 4 * (1 + 9);
+constexpr int ElementBudget = 1 + MaxPresets * ElementsPerPreset;
 
 // Parses text as XML and builds, in doc, the elements down to ReadDepth with their
 // attributes: all that the readers look at. Deeper elements, text, comments and instructions
 // are checked for well-formedness but not built. QDomDocument's own parser takes time that
 // grows with the square of the nesting depth, so a damaged file nested a hundred thousand
 // levels deep would keep it busy for minutes.
+//
+// The file has no entity declarations. A document type that declares any makes the text
+// unreadable before the first element: a few kilobytes of entity referenced a few thousand
+// times would otherwise grow into gigabytes.
 bool ParseReadableElements(const QByteArray& text, QDomDocument& doc)
 {
     QXmlStreamReader reader(text);
     reader.setNamespaceProcessing(false);
     QDomNode parent;
     int depth = 0;
+    int elements = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            if (!reader.entityDeclarations().isEmpty())
+                return false;
+            break;
         case QXmlStreamReader::StartElement:
             if (++depth <= ReadDepth) {
+                if (++elements > ElementBudget)
+                    return false;
                 QDomElement e = doc.createElement(reader.qualifiedName().toString());
                 for (const QXmlStreamAttribute& a : reader.attributes())
                     e.setAttribute(a.qualifiedName().toString(), a.value().toString());
@@ -214,6 +228,8 @@ QByteArray Write(const QList<KXObject*>& presets)
 
 bool Read(const QByteArray& text, QList<KXObject*>& presets)
 {
+    if (text.size() > MaxFileSize)
+        return false;
     QDomDocument doc;
     if (!ParseReadableElements(text, doc))
         return false;
