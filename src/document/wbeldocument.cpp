@@ -1,6 +1,7 @@
 #include "wbeldocument.h"
 
 #include "presetfile.h"
+#include "regularfile.h"
 #include "wbelgroupsetting.h"
 #include "wbelsetting.h"
 
@@ -32,13 +33,11 @@ KXUSBThread& KXWBELDocument::GetUSBThread()
 
 void KXWBELDocument::Open(QFile& file)
 {
-    bool read = false;
-    if (file.open(QIODevice::ReadOnly)) {
-        read = PresetFile::Read(file.readAll(), presets);
-        file.close();
-    }
+    QByteArray text;
+    const RegularFile::ReadStatus status = RegularFile::Read(file.fileName(), PresetFile::MaxFileSize, text);
+    const bool read = status == RegularFile::ReadStatus::Read && PresetFile::Read(text, presets);
     if (!read) {
-        if (file.exists())
+        if (status != RegularFile::ReadStatus::Missing)
             unreadableFilePath = QFileInfo(file).absoluteFilePath();
         AddNewGroupSetting();
         static_cast<KXWBELGroupSetting*>(presets.first())->SetSamplingRate(32000);
@@ -48,35 +47,42 @@ void KXWBELDocument::Open(QFile& file)
 
 bool KXWBELDocument::Save(QFile& file)
 {
+    // Through a link, the link's target is written and the link stays. Anything but a regular
+    // file (a pipe, a device, a folder) is left alone.
+    const QString path = QFileInfo(file).absoluteFilePath();
+    const QString target = RegularFile::LinkTarget(path);
+    if (target.isEmpty() || !RegularFile::IsRegularOrMissing(target))
+        return false;
+
+    // The text is built whole before the file is touched and goes out in one write.
     // Unbuffered, so that a full disk shows in the count write() returns: QSaveFile::commit()
     // overlooks a flush of its own buffer that fell short and would put a truncated file in
-    // place of the library.
-    QSaveFile out(file.fileName());
+    // place of the library. In a folder where no file can be made beside it, a file the user
+    // may write is written in place rather than the edits lost; only there can a failed
+    // write leave the file cut short.
+    const QByteArray text = PresetFile::Write(presets);
+    QSaveFile out(target);
+    out.setDirectWriteFallback(true);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    const QByteArray text = PresetFile::Write(presets);
     if (out.write(text) != text.size()) {
         out.cancelWriting();
         return false;
     }
     // A preset file that could not be read may still hold the user's presets (a hand edit
-    // gone wrong, a save cut short by an older version): keep it beside the new one instead of
-    // replacing it with the fallback preset.
-    const QString path = QFileInfo(file).absoluteFilePath();
-    const QString backup = path + QLatin1String(".bak");
-    const bool keepOldFile = unreadableFilePath == path && QFile::exists(path);
-    if (keepOldFile) {
+    // gone wrong, a save cut short by an older version): keep a copy of its bytes beside it
+    // before it is replaced with the fallback preset. A copy, not the file itself moved aside,
+    // so that a link to it, its permissions and its owner stay as they were.
+    if (unreadableFilePath == path && QFile::exists(target)) {
+        const QString backup = path + QLatin1String(".bak");
         QFile::remove(backup);
-        if (!QFile::rename(path, backup)) {
+        if (!QFile::copy(target, backup)) {
             out.cancelWriting();
             return false;
         }
     }
-    if (!out.commit()) {
-        if (keepOldFile)
-            QFile::rename(backup, path);
+    if (!out.commit())
         return false;
-    }
     if (unreadableFilePath == path)
         unreadableFilePath.clear();
     return true;
