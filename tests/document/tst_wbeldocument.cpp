@@ -120,6 +120,7 @@ private slots:
     void saveAfterUnreadableOpenKeepsBackup();
     void saveOnFullDiskLeavesTheOldFile();
     void saveThroughLinkWritesItsTarget();
+    void saveInFolderNotWritableWritesInPlace();
     void onlyRegularFilesAreReadOrReplaced_data();
     void onlyRegularFilesAreReadOrReplaced();
     void killDuringSaveLeavesOldOrNewFile();
@@ -334,6 +335,38 @@ void TestWBELDocument::saveThroughLinkWritesItsTarget()
     QCOMPARE(NodeAt(presetPath), "link to " + target);
     QCOMPARE(ReadAll(target), PresetFile::Write(doc.GetGroupList()));
     QCOMPARE(ReadAll(presetPath + ".bak"), damaged);
+}
+
+// A library the user may write, in a folder where the user may not make the temporary file of
+// an atomic save: the save writes the file in place instead of losing the edits.
+void TestWBELDocument::saveInFolderNotWritableWritesInPlace()
+{
+    const QString saver = QCoreApplication::applicationDirPath() + "/unprivileged_saver";
+    QVERIFY(QFile::exists(saver));
+    const QString folder = dir->filePath("shared");
+    const QString library = folder + "/MyPresets.xml";
+    QVERIFY(QDir().mkpath(folder));
+    KXWBELDocument doc(nullptr, nullptr, 1);
+    doc.AddNewGroupSetting();
+    doc.GetGroupList().first()->SetName("Mine");
+    WriteAll(library, PresetFile::Write(doc.GetGroupList()));
+    // Anyone may reach the folder and write the file; nobody but root may add files to it.
+    const auto readAndEnter = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                              | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(dir->path(), readAndEnter | QFileDevice::WriteOwner));
+    QVERIFY(QFile::setPermissions(folder, readAndEnter));
+    QVERIFY(QFile::setPermissions(library, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                               | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                               | QFileDevice::WriteOther));
+
+    QProcess child;
+    child.start(saver, {library});
+    QVERIFY(child.waitForFinished(30000));
+    QFile::setPermissions(folder, readAndEnter | QFileDevice::WriteOwner);
+    QVERIFY2(child.exitCode() == 0, child.readAllStandardError().constData());
+    doc.AddNewGroupSetting();
+    QCOMPARE(ReadAll(library), PresetFile::Write(doc.GetGroupList()));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"MyPresets.xml"});
 }
 
 void TestWBELDocument::onlyRegularFilesAreReadOrReplaced_data()
