@@ -1,6 +1,7 @@
 #include "presetfile.h"
 
 #include "eqband.h"
+#include "hostilelibraries.h"
 #include "numbertext.h"
 #include "tbuffer.h"
 #include "wbelgroupsetting.h"
@@ -108,8 +109,9 @@ private slots:
     void rootChildrenThatAreNoPresets();
     void readsDeclaredEncodings_data();
     void readsDeclaredEncodings();
-    void illFormedTextIsNotRead_data();
-    void illFormedTextIsNotRead();
+    void unreadableTextIsNotRead_data();
+    void unreadableTextIsNotRead();
+    void fullLibraryAtTheLimitReads();
     void numberText_data();
     void numberText();
 };
@@ -281,7 +283,7 @@ void TestPresetFile::readPreset_data()
         << QStringList{"Default", "B", "Default", "Default"};
     QTest::newRow("curve without name") << "<preset name=\"P\"><curve/></preset>" << "P"
                                         << QStringList{"default", "Default", "Default", "Default"};
-    const int depth = 100000;
+    const int depth = 200;
     const QString nested = QStringLiteral("<x>").repeated(depth) + QStringLiteral("</x>").repeated(depth);
     QTest::newRow("deep nesting inside a curve")
         << "<preset name=\"P\">" + Curve("A", nested) + Curve("B", QStringLiteral("<input>") + nested + "</input>")
@@ -494,7 +496,7 @@ void TestPresetFile::readsDeclaredEncodings()
     QCOMPARE(list.At(0)->GetName(), QStringLiteral("Größe"));
 }
 
-void TestPresetFile::illFormedTextIsNotRead_data()
+void TestPresetFile::unreadableTextIsNotRead_data()
 {
     QTest::addColumn<QByteArray>("text");
 
@@ -505,9 +507,26 @@ void TestPresetFile::illFormedTextIsNotRead_data()
     QTest::newRow("two roots") << QByteArray("<a/><b/>");
     QTest::newRow("raw control character") << QByteArray("<a><preset name=\"x\x01\"/></a>");
     QTest::newRow("plain text") << QByteArray("presets");
+
+    // Text that no library comes near, each of a kind that costs the parser dearly.
+    using namespace HostileLibraries;
+    QTest::newRow("entity declared") << EntityExpansion(20000);
+    QTest::newRow("entity declared, not referenced")
+        << QByteArray("<!DOCTYPE YBEL-Settings [<!ENTITY e \"x\">]><YBEL-Settings><preset/></YBEL-Settings>");
+    QTest::newRow("parameter entity declared")
+        << QByteArray("<!DOCTYPE YBEL-Settings [<!ENTITY % p \"x\">]><YBEL-Settings><preset/></YBEL-Settings>");
+    QTest::newRow("nesting deeper than any library") << DeepNesting(4000);
+    QByteArray manyAttributes("<YBEL-Settings><preset");
+    for (int i = 0; i < 100; ++i)
+        manyAttributes += " a" + QByteArray::number(i) + "=\"\"";
+    QTest::newRow("a tag with a hundred attributes") << manyAttributes + "/></YBEL-Settings>";
+    QTest::newRow("more presets than any library holds")
+        << "<YBEL-Settings>" + QByteArray("<preset/>").repeated(PresetFile::MaxPresets + 1) + "</YBEL-Settings>";
+    QTest::newRow("more elements than the largest library") << ElementsInOneCurve(PresetFile::MaxFileSize);
+    QTest::newRow("longer than any library") << LongName(PresetFile::MaxFileSize);
 }
 
-void TestPresetFile::illFormedTextIsNotRead()
+void TestPresetFile::unreadableTextIsNotRead()
 {
     QFETCH(QByteArray, text);
     PresetList list;
@@ -515,6 +534,27 @@ void TestPresetFile::illFormedTextIsNotRead()
     QVERIFY(!PresetFile::Read(text, list.items));
     QCOMPARE(list.items.size(), 1);
     QCOMPARE(list.At(0)->GetName(), QStringLiteral("Kept"));
+}
+
+// The limits leave room for a library of MaxPresets presets with every element written, some
+// of them noted as comments and wrapped in white space, and for the attributes, comments and
+// character data that a hand edit may add.
+void TestPresetFile::fullLibraryAtTheLimitReads()
+{
+    PresetList one;
+    one.Add("P");
+    const QByteArray written = PresetFile::Write(one.items);
+    const qsizetype start = written.indexOf(" <preset");
+    const qsizetype end = written.lastIndexOf(" </preset>\n") + 11;
+    QByteArray preset = written.mid(start, end - start);
+    preset.replace("<filter name=\"0\"", "<!-- a=1 b=2 > < --><filter note=\"x=1>\" name=\"0\"");
+    preset.replace("<curve ", "<![CDATA[<x a=1 b=2 c=3>]]><?edit a=1?><curve ");
+    const QByteArray text = written.left(start) + preset.repeated(PresetFile::MaxPresets) + written.mid(end);
+
+    PresetList opened;
+    QVERIFY(PresetFile::Read(text, opened.items));
+    QCOMPARE(opened.items.size(), PresetFile::MaxPresets);
+    QCOMPARE(PresetFile::Write({opened.items.last()}), written);
 }
 
 void TestPresetFile::numberText_data()

@@ -150,7 +150,10 @@ void TestWBELDocument::openFallsBackToNewPreset_data()
     QTest::newRow("ill-formed") << QByteArray("<YBEL-Settings><preset name=\"a\"></YBEL-Settings>");
     QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01", 4);
     QTest::newRow("more presets than any library holds")
-        << "<YBEL-Settings>" + QByteArray("<preset/>").repeated(10001) + "</YBEL-Settings>";
+        << "<YBEL-Settings>" + QByteArray("<preset/>").repeated(PresetFile::MaxPresets + 1) + "</YBEL-Settings>";
+    QTest::newRow("entity declared") << QByteArray("<!DOCTYPE YBEL-Settings [<!ENTITY e \"x\">]><YBEL-Settings/>");
+    QTest::newRow("longer than any library")
+        << "<YBEL-Settings>" + QByteArray(PresetFile::MaxFileSize, ' ') + "</YBEL-Settings>";
 }
 
 void TestWBELDocument::openFallsBackToNewPreset()
