@@ -1,3 +1,5 @@
+#include "emulatedbox.h"
+#include "messageboxanswerer.h"
 #include "presetfile.h"
 #include "wbeldocument.h"
 #include "wbelgroupsetting.h"
@@ -216,11 +218,16 @@ void TestWBELDocument::duplicateAppendsCopyAtTheEnd()
     QVERIFY(doc.GetGroupList().at(3) != first);
 }
 
+// Deleting the selected preset leaves nothing of it selected: an upload right after packs no
+// preset, and with another preset selected the deleted one's curve is not sent to the box.
 void TestWBELDocument::deleteClearsSelectionIntoThePreset()
 {
+    EmulatedBox& box = EmulatedBox::Instance();
+    box.Reset();
     KXWBELDocument doc(nullptr, nullptr, 1);
     doc.AddNewGroupSetting();
     doc.AddNewGroupSetting();
+    auto* kept = static_cast<KXWBELGroupSetting*>(doc.GetGroupList().at(0));
     auto* preset = static_cast<KXWBELGroupSetting*>(doc.GetGroupList().at(1));
     QPointer<KXWBELSetting> curve = preset->findChild<KXWBELSetting*>();
     doc.SetSelectedCurve(curve);
@@ -235,6 +242,19 @@ void TestWBELDocument::deleteClearsSelectionIntoThePreset()
     QCOMPARE(presetsWhileGoing, 2);
     QCOMPARE(doc.GetGroupList().size(), 1);
     QVERIFY(curve.isNull());
+
+    QVERIFY(QTest::qWaitFor([&] { return doc.GetUSBThread().IsDeviceValid(); }, 5000));
+    {
+        MessageBoxAnswerer answerer;
+        doc.UploadCurrentPreset();
+        QCOMPARE(answerer.Captions(), QStringList{"Y-BEL Write Problem"});
+    }
+    doc.SetSelectedPreset(kept);
+    MessageBoxAnswerer answerer;
+    doc.UploadCurrentPreset();
+    QCOMPARE(answerer.Count(), 0);
+    QCOMPARE(box.HeldImage().left(900), QByteArray(kept->PackPresetForYBEL(), 900));
+    QCOMPARE(box.SelectedCurve(), 0);
 }
 
 void TestWBELDocument::saveOfEmptyListWritesRootOnly()
