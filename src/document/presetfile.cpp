@@ -185,9 +185,9 @@ bool StartsWith(const char* p, const char* end, const char* prefix)
 
 // Counts the attributes of every start tag in the bytes, before the parser sees them: the '='
 // signs outside quoted values. Comments, processing instructions and character data sections
-// are passed over, since they may hold '<' freely. In UTF-16 text a character whose code holds
-// the byte of '<' or '=' can be miscounted, which can only make a file far beyond the limit
-// look further beyond it.
+// are passed over, since they may hold '<' freely. Text in UTF-16, which the editor never
+// writes, is counted by the same bytes, which other characters' codes can hold as well: a
+// hand-made UTF-16 file full of such characters may look fuller than it is.
 bool FewAttributesPerTag(const QByteArray& text)
 {
     const char* p = text.constData();

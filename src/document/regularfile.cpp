@@ -49,6 +49,16 @@ QString LinkTarget(const QString& path)
     return info.absoluteFilePath();
 }
 
+bool WriteInPlace(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
+        return false;
+    if (text.isEmpty() || ::posix_fallocate(file.handle(), 0, off_t(text.size())) != 0)
+        return false;
+    return file.write(text) == text.size() && file.resize(text.size()) && ::fsync(file.handle()) == 0;
+}
+
 bool IsRegularOrMissing(const QString& path)
 {
     struct stat status {};

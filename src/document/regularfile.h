@@ -21,6 +21,11 @@ ReadStatus Read(const QString& path, qint64 maxSize, QByteArray& bytes);
 // need not exist yet), so that the links stay links. Empty when the chain loops.
 QString LinkTarget(const QString& path);
 
+// Writes text over the regular file at path, for when no new file can be made beside it.
+// Room for the whole text is taken before the first byte is overwritten, so that a full disk
+// fails the write with the file as it was. False when the file is missing or was not written.
+bool WriteInPlace(const QString& path, const QByteArray& text);
+
 // True when nothing is at path or it is a regular file; a link counts as neither.
 bool IsRegularOrMissing(const QString& path);
 

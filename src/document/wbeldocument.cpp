@@ -9,6 +9,17 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+namespace {
+
+// A copy of file's bytes at backup, in place of an older backup.
+bool CopyAside(const QString& file, const QString& backup)
+{
+    QFile::remove(backup);
+    return QFile::copy(file, backup);
+}
+
+} // namespace
+
 KXWBELDocument::KXWBELDocument(QObject* parent, const char* name, int version)
     : KXObject(parent, name, version), usbThread(std::make_unique<KXUSBThread>(QStringLiteral("Ezusb-0")))
 {
@@ -55,37 +66,29 @@ bool KXWBELDocument::Save(QFile& file)
         return false;
 
     // The text is built whole before the file is touched and goes out in one write.
-    // Unbuffered, so that a full disk shows in the count write() returns: QSaveFile::commit()
-    // overlooks a flush of its own buffer that fell short and would put a truncated file in
-    // place of the library. In a folder where no file can be made beside it, a file the user
-    // may write is written in place rather than the edits lost; only there can a failed
-    // write leave the file cut short.
     const QByteArray text = PresetFile::Write(presets);
-    QSaveFile out(target);
-    out.setDirectWriteFallback(true);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (out.write(text) != text.size()) {
-        out.cancelWriting();
-        return false;
-    }
     // A preset file that could not be read may still hold the user's presets (a hand edit
-    // gone wrong, a save cut short by an older version): keep a copy of its bytes beside it
+    // gone wrong, a save cut short by an older version): a copy of its bytes is kept beside it
     // before it is replaced with the fallback preset. A copy, not the file itself moved aside,
     // so that a link to it, its permissions and its owner stay as they were.
-    if (unreadableFilePath == path && QFile::exists(target)) {
-        const QString backup = path + QLatin1String(".bak");
-        QFile::remove(backup);
-        if (!QFile::copy(target, backup)) {
-            out.cancelWriting();
-            return false;
-        }
+    const bool keepOldFile = unreadableFilePath == path && QFile::exists(target);
+    bool saved = false;
+    // Unbuffered, so that a full disk shows in the count write() returns: QSaveFile::commit()
+    // overlooks a flush of its own buffer that fell short and would put a truncated file in
+    // place of the library. Without commit, the new text is discarded.
+    QSaveFile out(target);
+    if (out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        saved = out.write(text) == text.size() && (!keepOldFile || CopyAside(target, path + QLatin1String(".bak")))
+                && out.commit();
+    } else {
+        // No file can be made beside it (a shared folder where the user may write the library
+        // but add no file): rather than lose the edits, the file is written in place. Nor is
+        // there room for the copy of an unreadable file, which therefore stays as it is.
+        saved = !keepOldFile && RegularFile::WriteInPlace(target, text);
     }
-    if (!out.commit())
-        return false;
-    if (unreadableFilePath == path)
+    if (saved && unreadableFilePath == path)
         unreadableFilePath.clear();
-    return true;
+    return saved;
 }
 
 void KXWBELDocument::AddNewGroupSetting()

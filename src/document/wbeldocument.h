@@ -37,8 +37,9 @@ public slots:
     void Open(QFile& file);
     // Replaces the file only once the whole text is written, so a failure or a crash during
     // the save leaves the old file intact; in a folder that takes no new file, the file is
-    // written in place. Through a link it writes the link's target. False when the file could
-    // not be written or is not a regular file, which is then left alone.
+    // written in place, once there is room for the whole text. Through a link it writes the
+    // link's target. False when the file could not be written or is not a regular file, which
+    // is then left alone.
     bool Save(QFile& file);
     void AddNewGroupSetting();
     void SetSelectedPreset(KXWBELGroupSetting* preset);

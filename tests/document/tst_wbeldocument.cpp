@@ -382,6 +382,14 @@ void TestWBELDocument::saveInFolderNotWritableWritesInPlace()
                                                | QFileDevice::WriteGroup | QFileDevice::ReadOther
                                                | QFileDevice::WriteOther));
 
+    // On a full disk the save in place fails, says so and leaves the file as it was.
+    const QByteArray before = ReadAll(library);
+    QProcess full;
+    full.start(saver, {library, "512"});
+    QVERIFY(full.waitForFinished(30000));
+    QCOMPARE(full.exitCode(), 1);
+    QCOMPARE(ReadAll(library), before);
+
     QProcess child;
     child.start(saver, {library});
     QVERIFY(child.waitForFinished(30000));

@@ -1,6 +1,7 @@
 // Child process for the save in a folder the user may not write: opens the library at the
 // given path, adds a preset and saves once, as the user "nobody" when started by root (root
-// may write into any folder, so the test would prove nothing). Exits with 0 when the save
+// may write into any folder, so the test would prove nothing). With a second argument, no
+// file may grow beyond that many bytes, as on a full disk. Exits with 0 when the save
 // succeeded.
 
 #include "wbeldocument.h"
@@ -8,11 +9,14 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include <grp.h>
 #include <pwd.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +42,13 @@ int main(int argc, char** argv)
     if (argc < 2 || !DropRootPrivileges()) {
         std::fprintf(stderr, "unprivileged_saver: no path, or privileges not dropped\n");
         return 2;
+    }
+    if (argc > 2) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = rlim_t(std::strtoull(argv[2], nullptr, 10));
+        setrlimit(RLIMIT_FSIZE, &limit);
     }
     QCoreApplication app(argc, argv);
     qputenv("YBEL_USB_BACKEND", "emulator");
