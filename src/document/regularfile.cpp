@@ -13,11 +13,18 @@ namespace RegularFile {
 
 ReadStatus Read(const QString& path, qint64 maxSize, QByteArray& bytes)
 {
-    // Non-blocking, so that a pipe or a device node opens at once and is then turned away.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // Anything but a regular file is turned away before it is opened, since opening a device
+    // can act on it. It is looked at again once open, non-blocking, should a pipe have taken
+    // its place in between.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::stat(name.constData(), &status) != 0)
+        return errno == ENOENT ? ReadStatus::Missing : ReadStatus::Unreadable;
+    if (!S_ISREG(status.st_mode))
+        return ReadStatus::Unreadable;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return errno == ENOENT ? ReadStatus::Missing : ReadStatus::Unreadable;
-    struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > maxSize) {
         ::close(fd);
         return ReadStatus::Unreadable;
