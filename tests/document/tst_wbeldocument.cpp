@@ -122,9 +122,11 @@ private slots:
     void saveAfterUnreadableOpenKeepsBackup();
     void saveOnFullDiskLeavesTheOldFile();
     void saveThroughLinkWritesItsTarget();
-    void saveInFolderNotWritableWritesInPlace();
     void onlyRegularFilesAreReadOrReplaced_data();
     void onlyRegularFilesAreReadOrReplaced();
+    // These two start other processes, after which a ThreadSanitizer build can start no
+    // further thread in this one: they come last.
+    void saveInFolderNotWritableWritesInPlace();
     void killDuringSaveLeavesOldOrNewFile();
 
 private:
