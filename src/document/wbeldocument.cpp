@@ -1,12 +1,24 @@
 #include "wbeldocument.h"
 
 #include "presetfile.h"
+#include "regularfile.h"
 #include "wbelgroupsetting.h"
 #include "wbelsetting.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+namespace {
+
+// A copy of file's bytes at backup, in place of an older backup.
+bool CopyAside(const QString& file, const QString& backup)
+{
+    QFile::remove(backup);
+    return QFile::copy(file, backup);
+}
+
+} // namespace
 
 KXWBELDocument::KXWBELDocument(QObject* parent, const char* name, int version)
     : KXObject(parent, name, version), usbThread(std::make_unique<KXUSBThread>(QStringLiteral("Ezusb-0")))
@@ -32,13 +44,11 @@ KXUSBThread& KXWBELDocument::GetUSBThread()
 
 void KXWBELDocument::Open(QFile& file)
 {
-    bool read = false;
-    if (file.open(QIODevice::ReadOnly)) {
-        read = PresetFile::Read(file.readAll(), presets);
-        file.close();
-    }
+    QByteArray text;
+    const RegularFile::ReadStatus status = RegularFile::Read(file.fileName(), PresetFile::MaxFileSize, text);
+    const bool read = status == RegularFile::ReadStatus::Read && PresetFile::Read(text, presets);
     if (!read) {
-        if (file.exists())
+        if (status != RegularFile::ReadStatus::Missing)
             unreadableFilePath = QFileInfo(file).absoluteFilePath();
         AddNewGroupSetting();
         static_cast<KXWBELGroupSetting*>(presets.first())->SetSamplingRate(32000);
@@ -48,38 +58,37 @@ void KXWBELDocument::Open(QFile& file)
 
 bool KXWBELDocument::Save(QFile& file)
 {
+    // Through a link, the link's target is written and the link stays. Anything but a regular
+    // file (a pipe, a device, a folder) is left alone.
+    const QString path = QFileInfo(file).absoluteFilePath();
+    const QString target = RegularFile::LinkTarget(path);
+    if (target.isEmpty() || !RegularFile::IsRegularOrMissing(target))
+        return false;
+
+    // The text is built whole before the file is touched and goes out in one write.
+    const QByteArray text = PresetFile::Write(presets);
+    // A preset file that could not be read may still hold the user's presets (a hand edit
+    // gone wrong, a save cut short by an older version): a copy of its bytes is kept beside it
+    // before it is replaced with the fallback preset. A copy, not the file itself moved aside,
+    // so that a link to it, its permissions and its owner stay as they were.
+    const bool keepOldFile = unreadableFilePath == path && QFile::exists(target);
+    bool saved = false;
     // Unbuffered, so that a full disk shows in the count write() returns: QSaveFile::commit()
     // overlooks a flush of its own buffer that fell short and would put a truncated file in
-    // place of the library.
-    QSaveFile out(file.fileName());
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const QByteArray text = PresetFile::Write(presets);
-    if (out.write(text) != text.size()) {
-        out.cancelWriting();
-        return false;
+    // place of the library. Without commit, the new text is discarded.
+    QSaveFile out(target);
+    if (out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        saved = out.write(text) == text.size() && (!keepOldFile || CopyAside(target, path + QLatin1String(".bak")))
+                && out.commit();
+    } else {
+        // No file can be made beside it (a shared folder where the user may write the library
+        // but add no file): rather than lose the edits, the file is written in place. Nor is
+        // there room for the copy of an unreadable file, which therefore stays as it is.
+        saved = !keepOldFile && RegularFile::WriteInPlace(target, text);
     }
-    // A preset file that could not be read may still hold the user's presets (a hand edit
-    // gone wrong, a save cut short by an older version): keep it beside the new one instead of
-    // replacing it with the fallback preset.
-    const QString path = QFileInfo(file).absoluteFilePath();
-    const QString backup = path + QLatin1String(".bak");
-    const bool keepOldFile = unreadableFilePath == path && QFile::exists(path);
-    if (keepOldFile) {
-        QFile::remove(backup);
-        if (!QFile::rename(path, backup)) {
-            out.cancelWriting();
-            return false;
-        }
-    }
-    if (!out.commit()) {
-        if (keepOldFile)
-            QFile::rename(backup, path);
-        return false;
-    }
-    if (unreadableFilePath == path)
+    if (saved && unreadableFilePath == path)
         unreadableFilePath.clear();
-    return true;
+    return saved;
 }
 
 void KXWBELDocument::AddNewGroupSetting()
