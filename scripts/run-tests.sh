@@ -18,8 +18,11 @@ ASAN_OPTIONS=detect_leaks=1 \
   run_ctest "$root/build-asan"
 
 echo "== ThreadSanitizer (device link)"
-bash "$root/scripts/build.sh" "$root/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DYBEL_TSAN=ON \
-  -DYBEL_BENCHMARKS=OFF -DYBEL_WERROR=ON
+# Only the thread-using tests run here, so only they are built.
+cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DYBEL_TSAN=ON \
+  -DYBEL_BENCHMARKS=OFF -DYBEL_WERROR=ON >/dev/null
+mapfile -t tsan_targets < <(ctest --test-dir "$root/build-tsan" -N -L device | sed -n 's/^ *Test *#[0-9]*: //p')
+cmake --build "$root/build-tsan" -j "$(nproc)" --target "${tsan_targets[@]}"
 TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp" run_ctest "$root/build-tsan" -L device
 
 if [ -d "$root/fuzz" ] && [ "$fuzz_seconds" -gt 0 ]; then

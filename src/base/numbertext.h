@@ -8,9 +8,9 @@
 QString FormatNumber(float value);
 
 // Reads text that is wholly a decimal number (surrounding white space allowed) in the C form,
-// or else in the user's locale form. "nan" and "inf" count as numbers here.
-double ParseDecimal(const QString& text, bool* ok);
-
-// ParseDecimal narrowed to float, for values that must be finite: text that is no number, or
-// whose value is not finite as a float ("nan", "inf", 1e39), leaves *value alone and gives false.
+// or else in the form of the default locale (QLocale(), the user's unless set otherwise), and
+// narrows it to float. Group separators are never part of a number: under an English locale
+// "1,500" is not 1500 but no number at all. Text that is no number, whose value is not finite
+// as a float ("nan", "inf", 1e39), or that is far longer than any number FormatNumber writes,
+// leaves *value alone and gives false.
 bool ParseNumber(const QString& text, float* value);

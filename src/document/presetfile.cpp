@@ -13,6 +13,8 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <vector>
 
 namespace PresetFile {
@@ -147,44 +149,163 @@ void AppendElement(const QDomElement& e, int depth, QString& out)
     AppendEndTag(e, depth, out);
 }
 
-// Far more presets than any library holds. A preset takes some 30 KB, so a damaged file of
-// millions of tiny elements would otherwise exhaust memory instead of being refused.
-constexpr int MaxPresets = 10000;
-
 // The readers look no deeper than the elements of a curve: root, "preset", "curve", "filter".
 constexpr int ReadDepth = 4;
 
-// Parses text as XML and builds, in doc, the elements down to ReadDepth with their
-// attributes: all that the readers look at. Deeper elements, text, comments and instructions
-// are checked for well-formedness but not built. QDomDocument's own parser takes time that
-// grows with the square of the nesting depth, so a damaged file nested a hundred thousand
-// levels deep would keep it busy for minutes.
-bool ParseReadableElements(const QByteArray& text, QDomDocument& doc)
+// What a full library of MaxPresets builds: the root, and per preset its own element, four
+// curves and the nine elements of each curve. Every element down to ReadDepth counts against
+// this one budget, wherever it sits, so a damaged file cannot make the reader build more than
+// the largest library would.
+constexpr int ElementsPerPreset = 1 + 4 * (1 + 9);
+constexpr int ElementBudget = 1 + MaxPresets * ElementsPerPreset;
+
+// A library nests four levels deep and has at most six attributes to an element. The parser
+// keeps a record for every open level and compares each attribute of a start tag with all
+// before it, so a file nested a million levels deep, or one tag with a hundred thousand
+// attributes, would take it seconds to minutes.
+constexpr int MaxDepth = 256;
+constexpr int MaxAttributesPerTag = 64;
+
+// The attributes that the readers look up; no other is built.
+const std::array<QString, 6> ReadAttributes{QStringLiteral("name"), QStringLiteral("fs"), QStringLiteral("type"),
+                                            QStringLiteral("fc"),   QStringLiteral("q"),  QStringLiteral("gain")};
+
+// Skips p past the first occurrence of close, or to end when there is none.
+const char* After(const char* p, const char* end, const char* close)
 {
+    const char* found = std::search(p, end, close, close + std::strlen(close));
+    return found == end ? end : found + std::strlen(close);
+}
+
+bool StartsWith(const char* p, const char* end, const char* prefix)
+{
+    const std::size_t n = std::strlen(prefix);
+    return std::size_t(end - p) >= n && std::memcmp(p, prefix, n) == 0;
+}
+
+// Counts the attributes of every start tag in the bytes, before the parser sees them: the '='
+// signs outside quoted values. Comments, processing instructions and character data sections
+// are passed over, since they may hold '<' freely. Text in UTF-16, which the editor never
+// writes, is counted by the same bytes, which other characters' codes can hold as well: a
+// hand-made UTF-16 file full of such characters may look fuller than it is.
+bool FewAttributesPerTag(const QByteArray& text)
+{
+    const char* p = text.constData();
+    const char* const end = p + text.size();
+    while ((p = static_cast<const char*>(std::memchr(p, '<', std::size_t(end - p)))) != nullptr) {
+        ++p;
+        if (StartsWith(p, end, "!--")) {
+            p = After(p, end, "-->");
+            continue;
+        }
+        if (StartsWith(p, end, "![CDATA[")) {
+            p = After(p, end, "]]>");
+            continue;
+        }
+        if (StartsWith(p, end, "?")) {
+            p = After(p, end, "?>");
+            continue;
+        }
+        if (StartsWith(p, end, "!") || StartsWith(p, end, "/"))
+            continue;
+        int attributes = 0;
+        char quote = 0;
+        for (; p < end && (quote != 0 || *p != '>'); ++p) {
+            if (quote != 0) {
+                if (*p == quote)
+                    quote = 0;
+            } else if (*p == '"' || *p == '\'') {
+                quote = *p;
+            } else if (*p == '=' && ++attributes > MaxAttributesPerTag) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The first pass: true when text is well-formed XML within every limit of a library. It
+// builds nothing, so a file refused here costs no more than parsing it. The file has no
+// entity declarations: a document type that declares any makes the text unreadable before the
+// first element, since a few kilobytes of entity referenced a few thousand times would grow
+// into gigabytes.
+bool IsReadableLibrary(const QByteArray& text)
+{
+    if (text.size() > MaxFileSize || !FewAttributesPerTag(text))
+        return false;
     QXmlStreamReader reader(text);
     reader.setNamespaceProcessing(false);
-    QDomNode parent;
     int depth = 0;
+    int presets = 0;
+    int elements = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            if (!reader.entityDeclarations().isEmpty())
+                return false;
+            break;
         case QXmlStreamReader::StartElement:
-            if (++depth <= ReadDepth) {
-                QDomElement e = doc.createElement(reader.qualifiedName().toString());
-                for (const QXmlStreamAttribute& a : reader.attributes())
-                    e.setAttribute(a.qualifiedName().toString(), a.value().toString());
-                // The document exists only once it has made its first element.
-                parent = (depth == 1 ? QDomNode(doc) : parent).appendChild(e);
-            }
+            if (++depth > MaxDepth || (depth <= ReadDepth && ++elements > ElementBudget)
+                || (depth == 2 && ++presets > MaxPresets))
+                return false;
             break;
         case QXmlStreamReader::EndElement:
-            if (depth-- <= ReadDepth)
-                parent = parent.parentNode();
+            --depth;
             break;
         default:
             break;
         }
     }
     return !reader.hasError();
+}
+
+// The element being read, with the attributes the readers look up.
+QDomElement NewElement(QDomDocument& doc, const QXmlStreamReader& reader)
+{
+    QDomElement e = doc.createElement(reader.qualifiedName().toString());
+    const QXmlStreamAttributes attributes = reader.attributes();
+    for (const QString& name : ReadAttributes)
+        if (attributes.hasAttribute(name))
+            e.setAttribute(name, attributes.value(name).toString());
+    return e;
+}
+
+// The second pass, over text that passed the first: one preset for each element child of the
+// root. Each child's elements down to ReadDepth are built on their own, read and let go before
+// the next child's, so the library's text is never held as one tree. Deeper elements, text,
+// comments and instructions are not built: QDomDocument's own parser takes time that grows
+// with the square of the nesting depth.
+void ReadPresets(const QByteArray& text, QList<KXObject*>& presets)
+{
+    QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);
+    QDomDocument doc;
+    QDomNode parent;
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth == 2)
+                doc = QDomDocument();
+            if (depth >= 2 && depth <= ReadDepth) {
+                const QDomElement e = NewElement(doc, reader);
+                // The document exists only once it has made its first element.
+                parent = (depth == 2 ? QDomNode(doc) : parent).appendChild(e);
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            if (depth >= 2 && depth <= ReadDepth)
+                parent = parent.parentNode();
+            if (depth-- == 2) {
+                auto* preset = new KXWBELGroupSetting(nullptr, "New Setting", 0);
+                preset->FromXML(doc.documentElement());
+                presets.append(preset);
+            }
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 } // namespace
@@ -214,19 +335,9 @@ QByteArray Write(const QList<KXObject*>& presets)
 
 bool Read(const QByteArray& text, QList<KXObject*>& presets)
 {
-    QDomDocument doc;
-    if (!ParseReadableElements(text, doc))
+    if (!IsReadableLibrary(text))
         return false;
-    const QDomElement root = doc.documentElement();
-    int elements = 0;
-    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        if (++elements > MaxPresets)
-            return false;
-    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        auto* preset = new KXWBELGroupSetting(nullptr, "New Setting", 0);
-        preset->FromXML(e);
-        presets.append(preset);
-    }
+    ReadPresets(text, presets);
     return true;
 }
 

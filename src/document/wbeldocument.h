@@ -34,10 +34,14 @@ public:
 
 public slots:
     // Appends the presets of the preset file, or one new preset when the file is missing,
-    // unreadable or not well-formed XML. Such a file is kept as "<file>.bak" by the next Save.
+    // unreadable, not a regular file or not a library (PresetFile::Read). A copy of such a
+    // file is kept as "<file>.bak" by the next Save.
     void Open(QFile& file);
     // Replaces the file only once the whole text is written, so a failure or a crash during
-    // the save leaves the old file intact. False when the file could not be written.
+    // the save leaves the old file intact; in a folder that takes no new file, the file is
+    // written in place, once there is room for the whole text. Through a link it writes the
+    // link's target. False when the file could not be written or is not a regular file, which
+    // is then left alone.
     bool Save(QFile& file);
     void AddNewGroupSetting();
     void SetSelectedPreset(KXWBELGroupSetting* preset);

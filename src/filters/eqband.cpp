@@ -6,23 +6,15 @@
 #include "peakfit.h"
 #include "tbuffer.h"
 
-#include <cmath>
-#include <limits>
-
 namespace {
 
-// A number attribute narrowed to float; missing or not wholly a number gives 0.
+// A number attribute narrowed to float; missing, not wholly a number or not finite as a float
+// gives 0, as the gains of the curve follow the same rule.
 float ReadNumber(const QDomElement& e, const QString& attribute)
 {
-    bool ok = false;
-    const double value = ParseDecimal(e.attribute(attribute), &ok);
-    if (!ok)
-        return 0.0f;
-    // Out of float range narrows to infinity explicitly; a plain conversion would be undefined.
-    if (std::fabs(value) > double(std::numeric_limits<float>::max()))
-        return value > 0.0 ? std::numeric_limits<float>::infinity()
-                           : -std::numeric_limits<float>::infinity();
-    return float(value);
+    float value = 0.0f;
+    ParseNumber(e.attribute(attribute), &value);
+    return value;
 }
 
 // An unsigned decimal that fits 32 bits, else 0.

@@ -49,6 +49,7 @@ void TestKXObject::copyTakesNameAndVersionOnly()
     QObject parent;
     KXObject original(&parent, "Toolkit", 3);
     original.SetName("Own");
+    original.SetVersion(7);
     new QObject(&original);
     int received = 0;
     connect(&original, &KXObject::NameSet, this, [&] { ++received; });
@@ -56,6 +57,8 @@ void TestKXObject::copyTakesNameAndVersionOnly()
     QObject otherParent;
     KXObject copy(&otherParent, original);
     QCOMPARE(copy.GetName(), QStringLiteral("Own"));
+    QDomDocument doc;
+    QCOMPARE(copy.ToXML(doc).attribute("version"), QStringLiteral("7"));
     QCOMPARE(copy.objectName(), QStringLiteral("Own"));
     QCOMPARE(copy.parent(), &otherParent);
     QVERIFY(copy.children().isEmpty());

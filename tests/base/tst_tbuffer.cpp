@@ -40,6 +40,7 @@ private slots:
     void copyRangeOverlappingBehavesAsMemmove();
     void arithmeticRoundsOncePerElement();
     void divideByNumberUsesFloatReciprocal();
+    void subtractAndDivideTakeTheFirstOperandFirst();
     void inPlaceReceiverAsOperand();
     void accumulateOverlappingWindowSeesEarlierResults();
     void powerIsRepeatedFloatProduct_data();
@@ -168,6 +169,28 @@ void TestTBuffer::divideByNumberUsesFloatReciprocal()
     TBuffer out(1, 0, "out");
     out.Divide(source.get(), 3.0f);
     QCOMPARE(out.data[0], float(6.0 * double(float(1.0 / 3.0))));
+}
+
+void TestTBuffer::subtractAndDivideTakeTheFirstOperandFirst()
+{
+    auto a = bufferOf({8, 6});
+    auto b = bufferOf({2, 3});
+    TBuffer out(2, 0, "out");
+
+    out.Subtract(a.get(), b.get());
+    QCOMPARE(valuesOf(out), (Values{6, 3}));
+    out.Subtract(a.get(), 1.0f);
+    QCOMPARE(valuesOf(out), (Values{7, 5}));
+    out.Divide(a.get(), b.get());
+    QCOMPARE(valuesOf(out), (Values{4, 2}));
+
+    auto receiver = bufferOf({8, 6});
+    receiver->Subtract(b.get());
+    QCOMPARE(valuesOf(*receiver), (Values{6, 3}));
+    receiver->Subtract(1.0f);
+    QCOMPARE(valuesOf(*receiver), (Values{5, 2}));
+    receiver->Divide(b.get());
+    QCOMPARE(valuesOf(*receiver), (Values{2.5f, 2.0f / 3.0f}));
 }
 
 void TestTBuffer::inPlaceReceiverAsOperand()

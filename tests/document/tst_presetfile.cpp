@@ -1,6 +1,7 @@
 #include "presetfile.h"
 
 #include "eqband.h"
+#include "hostilelibraries.h"
 #include "numbertext.h"
 #include "tbuffer.h"
 #include "wbelgroupsetting.h"
@@ -99,14 +100,18 @@ private slots:
     void readPreset();
     void readGainText_data();
     void readGainText();
+    void numbersReadAlikeUnderEveryLocale_data();
+    void numbersReadAlikeUnderEveryLocale();
     void readingGainsEmitsNothing();
     void curveReadsInputBeforeFiltersAlike();
     void surplusFiltersAreIgnored();
+    void missingFiltersKeepTheirSections();
     void rootChildrenThatAreNoPresets();
     void readsDeclaredEncodings_data();
     void readsDeclaredEncodings();
-    void illFormedTextIsNotRead_data();
-    void illFormedTextIsNotRead();
+    void unreadableTextIsNotRead_data();
+    void unreadableTextIsNotRead();
+    void fullLibraryAtTheLimitReads();
     void numberText_data();
     void numberText();
 };
@@ -278,7 +283,7 @@ void TestPresetFile::readPreset_data()
         << QStringList{"Default", "B", "Default", "Default"};
     QTest::newRow("curve without name") << "<preset name=\"P\"><curve/></preset>" << "P"
                                         << QStringList{"default", "Default", "Default", "Default"};
-    const int depth = 100000;
+    const int depth = 200;
     const QString nested = QStringLiteral("<x>").repeated(depth) + QStringLiteral("</x>").repeated(depth);
     QTest::newRow("deep nesting inside a curve")
         << "<preset name=\"P\">" + Curve("A", nested) + Curve("B", QStringLiteral("<input>") + nested + "</input>")
@@ -336,6 +341,58 @@ void TestPresetFile::readGainText()
     QCOMPARE(OutputGainText(CurveOf(list.At(0), 2)), FormatNumber(gain));
 }
 
+// The "filter" reader and the gain reader take the same texts as numbers, whatever the user's
+// locale: the C form, else the locale's own decimal form, never a group separator, and nothing
+// that is not finite as a float or far longer than any number written.
+void TestPresetFile::numbersReadAlikeUnderEveryLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<float>("value");
+
+    const QString hundredThousandDigits = QStringLiteral("1.") + QString(99998, u'0');
+    for (const char* locale : {"C", "en_US", "de_DE"}) {
+        const auto row = [locale](const char* name) -> QTestData& { return QTest::addRow("%s: %s", locale, name); };
+        row("decimal point") << locale << "0.707" << 0.707f;
+        row("exponent") << locale << "-1.5e+01" << -15.0f;
+        row("surrounding blanks") << locale << " 2.5 " << 2.5f;
+        row("nan") << locale << "nan" << 0.0f;
+        row("inf") << locale << "inf" << 0.0f;
+        row("minus inf") << locale << "-inf" << 0.0f;
+        row("beyond float") << locale << "1e39" << 0.0f;
+        row("100 000 digits") << locale << hundredThousandDigits << 0.0f;
+        row("thousands grouped with a point") << locale << "1.500.000" << 0.0f;
+        row("point grouping and comma") << locale << "1.500,5" << 0.0f;
+    }
+    QTest::newRow("C: comma") << "C" << "0,707" << 0.0f;
+    QTest::newRow("en_US: comma grouping") << "en_US" << "1,500" << 0.0f;
+    QTest::newRow("en_US: comma") << "en_US" << "0,707" << 0.0f;
+    QTest::newRow("de_DE: decimal comma") << "de_DE" << "0,707" << 0.707f;
+    QTest::newRow("de_DE: C form first") << "de_DE" << "1.500" << 1.5f;
+}
+
+void TestPresetFile::numbersReadAlikeUnderEveryLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QFETCH(float, value);
+
+    const QLocale previous;
+    QLocale::setDefault(QLocale(locale));
+    const QString number = text.toHtmlEscaped();
+    PresetList list;
+    const bool read = ReadPresets(
+        "<preset>" + Curve("A", QStringLiteral("<filter type=\"5\" q=\"%1\"/><input gain=\"%1\"/>").arg(number))
+            + "</preset>",
+        list);
+    QLocale::setDefault(previous);
+
+    QVERIFY(read);
+    KXWBELSetting* curve = CurveOf(list.At(0), 1);
+    QCOMPARE(curve->GetBand(0)->GetQ(), value);
+    QCOMPARE(curve->GetInputGain(), value);
+}
+
 void TestPresetFile::readingGainsEmitsNothing()
 {
     KXWBELGroupSetting preset(nullptr, "New Setting", 0);
@@ -383,6 +440,28 @@ void TestPresetFile::surplusFiltersAreIgnored()
         QCOMPARE(curve->GetBand(i)->GetFrequency(), float(100 + i));
 }
 
+void TestPresetFile::missingFiltersKeepTheirSections()
+{
+    QString filters;
+    for (int i = 0; i < 3; ++i)
+        filters += Filter(EQType::HighPass, QByteArray::number(100 + i).constData(), "2", "0");
+
+    PresetList list;
+    list.Add("Reference");
+    QVERIFY(ReadPresets("<preset name=\"P\">" + Curve("A", filters + Gain("input", "-1")) + "</preset>", list));
+    KXWBELSetting* curve = CurveOf(list.At(1), 1);
+    KXWBELSetting* untouched = CurveOf(list.At(0), 1);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(curve->GetBand(i)->GetFrequency(), float(100 + i));
+    for (int i = 3; i < KXWBELSetting::SectionCount; ++i) {
+        QCOMPARE(curve->GetBand(i)->GetType(), untouched->GetBand(i)->GetType());
+        QCOMPARE(curve->GetBand(i)->GetFrequency(), untouched->GetBand(i)->GetFrequency());
+        QCOMPARE(curve->GetBand(i)->GetQ(), untouched->GetBand(i)->GetQ());
+        QCOMPARE(curve->GetBand(i)->GetName(), untouched->GetBand(i)->GetName());
+    }
+    QCOMPARE(curve->GetInputGain(), -1.0f);
+}
+
 void TestPresetFile::rootChildrenThatAreNoPresets()
 {
     PresetList list;
@@ -417,7 +496,7 @@ void TestPresetFile::readsDeclaredEncodings()
     QCOMPARE(list.At(0)->GetName(), QStringLiteral("Größe"));
 }
 
-void TestPresetFile::illFormedTextIsNotRead_data()
+void TestPresetFile::unreadableTextIsNotRead_data()
 {
     QTest::addColumn<QByteArray>("text");
 
@@ -428,9 +507,26 @@ void TestPresetFile::illFormedTextIsNotRead_data()
     QTest::newRow("two roots") << QByteArray("<a/><b/>");
     QTest::newRow("raw control character") << QByteArray("<a><preset name=\"x\x01\"/></a>");
     QTest::newRow("plain text") << QByteArray("presets");
+
+    // Text that no library comes near, each of a kind that costs the parser dearly.
+    using namespace HostileLibraries;
+    QTest::newRow("entity declared") << EntityExpansion(20000);
+    QTest::newRow("entity declared, not referenced")
+        << QByteArray("<!DOCTYPE YBEL-Settings [<!ENTITY e \"x\">]><YBEL-Settings><preset/></YBEL-Settings>");
+    QTest::newRow("parameter entity declared")
+        << QByteArray("<!DOCTYPE YBEL-Settings [<!ENTITY % p \"x\">]><YBEL-Settings><preset/></YBEL-Settings>");
+    QTest::newRow("nesting deeper than any library") << DeepNesting(4000);
+    QByteArray manyAttributes("<YBEL-Settings><preset");
+    for (int i = 0; i < 100; ++i)
+        manyAttributes += " a" + QByteArray::number(i) + "=\"\"";
+    QTest::newRow("a tag with a hundred attributes") << manyAttributes + "/></YBEL-Settings>";
+    QTest::newRow("more presets than any library holds")
+        << "<YBEL-Settings>" + QByteArray("<preset/>").repeated(PresetFile::MaxPresets + 1) + "</YBEL-Settings>";
+    QTest::newRow("more elements than the largest library") << ElementsInOneCurve(PresetFile::MaxFileSize);
+    QTest::newRow("longer than any library") << LongName(PresetFile::MaxFileSize);
 }
 
-void TestPresetFile::illFormedTextIsNotRead()
+void TestPresetFile::unreadableTextIsNotRead()
 {
     QFETCH(QByteArray, text);
     PresetList list;
@@ -438,6 +534,27 @@ void TestPresetFile::illFormedTextIsNotRead()
     QVERIFY(!PresetFile::Read(text, list.items));
     QCOMPARE(list.items.size(), 1);
     QCOMPARE(list.At(0)->GetName(), QStringLiteral("Kept"));
+}
+
+// The limits leave room for a library of MaxPresets presets with every element written, some
+// of them noted as comments and wrapped in white space, and for the attributes, comments and
+// character data that a hand edit may add.
+void TestPresetFile::fullLibraryAtTheLimitReads()
+{
+    PresetList one;
+    one.Add("P");
+    const QByteArray written = PresetFile::Write(one.items);
+    const qsizetype start = written.indexOf(" <preset");
+    const qsizetype end = written.lastIndexOf(" </preset>\n") + 11;
+    QByteArray preset = written.mid(start, end - start);
+    preset.replace("<filter name=\"0\"", "<!-- a=1 b=2 > < --><filter note=\"x=1>\" name=\"0\"");
+    preset.replace("<curve ", "<![CDATA[<x a=1 b=2 c=3>]]><?edit a=1?><curve ");
+    const QByteArray text = written.left(start) + preset.repeated(PresetFile::MaxPresets) + written.mid(end);
+
+    PresetList opened;
+    QVERIFY(PresetFile::Read(text, opened.items));
+    QCOMPARE(opened.items.size(), PresetFile::MaxPresets);
+    QCOMPARE(PresetFile::Write({opened.items.last()}), written);
 }
 
 void TestPresetFile::numberText_data()

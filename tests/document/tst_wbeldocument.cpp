@@ -1,3 +1,5 @@
+#include "emulatedbox.h"
+#include "messageboxanswerer.h"
 #include "presetfile.h"
 #include "wbeldocument.h"
 #include "wbelgroupsetting.h"
@@ -9,10 +11,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
+#include <future>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +68,25 @@ QStringList CurveNamesOf(KXObject* preset)
     return names;
 }
 
+// What lstat sees at path: its kind and, for a link, where it leads.
+QString NodeAt(const QString& path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return QStringLiteral("nothing");
+    if (S_ISLNK(status.st_mode))
+        return QStringLiteral("link to ") + QFile::symLinkTarget(path);
+    if (S_ISFIFO(status.st_mode))
+        return QStringLiteral("pipe");
+    if (S_ISCHR(status.st_mode))
+        return QStringLiteral("character device");
+    if (S_ISDIR(status.st_mode))
+        return QStringLiteral("folder");
+    return S_ISREG(status.st_mode) ? QStringLiteral("file") : QStringLiteral("other");
+}
+
+enum class Node { Pipe, Device, LinkToDevice, LinkLoop, Folder };
+
 // The list signals in the order they came.
 class ListSignalLog {
 public:
@@ -74,6 +101,8 @@ public:
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(Node)
 
 class TestWBELDocument : public QObject {
     Q_OBJECT
@@ -92,6 +121,12 @@ private slots:
     void saveFailureIsReported();
     void saveAfterUnreadableOpenKeepsBackup();
     void saveOnFullDiskLeavesTheOldFile();
+    void saveThroughLinkWritesItsTarget();
+    void onlyRegularFilesAreReadOrReplaced_data();
+    void onlyRegularFilesAreReadOrReplaced();
+    // These two start other processes, after which a ThreadSanitizer build can start no
+    // further thread in this one: they come last.
+    void saveInFolderNotWritableWritesInPlace();
     void killDuringSaveLeavesOldOrNewFile();
 
 private:
@@ -119,7 +154,10 @@ void TestWBELDocument::openFallsBackToNewPreset_data()
     QTest::newRow("ill-formed") << QByteArray("<YBEL-Settings><preset name=\"a\"></YBEL-Settings>");
     QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01", 4);
     QTest::newRow("more presets than any library holds")
-        << "<YBEL-Settings>" + QByteArray("<preset/>").repeated(10001) + "</YBEL-Settings>";
+        << "<YBEL-Settings>" + QByteArray("<preset/>").repeated(PresetFile::MaxPresets + 1) + "</YBEL-Settings>";
+    QTest::newRow("entity declared") << QByteArray("<!DOCTYPE YBEL-Settings [<!ENTITY e \"x\">]><YBEL-Settings/>");
+    QTest::newRow("longer than any library")
+        << "<YBEL-Settings>" + QByteArray(PresetFile::MaxFileSize, ' ') + "</YBEL-Settings>";
 }
 
 void TestWBELDocument::openFallsBackToNewPreset()
@@ -182,11 +220,16 @@ void TestWBELDocument::duplicateAppendsCopyAtTheEnd()
     QVERIFY(doc.GetGroupList().at(3) != first);
 }
 
+// Deleting the selected preset leaves nothing of it selected: an upload right after packs no
+// preset, and with another preset selected the deleted one's curve is not sent to the box.
 void TestWBELDocument::deleteClearsSelectionIntoThePreset()
 {
+    EmulatedBox& box = EmulatedBox::Instance();
+    box.Reset();
     KXWBELDocument doc(nullptr, nullptr, 1);
     doc.AddNewGroupSetting();
     doc.AddNewGroupSetting();
+    auto* kept = static_cast<KXWBELGroupSetting*>(doc.GetGroupList().at(0));
     auto* preset = static_cast<KXWBELGroupSetting*>(doc.GetGroupList().at(1));
     QPointer<KXWBELSetting> curve = preset->findChild<KXWBELSetting*>();
     doc.SetSelectedCurve(curve);
@@ -201,6 +244,19 @@ void TestWBELDocument::deleteClearsSelectionIntoThePreset()
     QCOMPARE(presetsWhileGoing, 2);
     QCOMPARE(doc.GetGroupList().size(), 1);
     QVERIFY(curve.isNull());
+
+    QVERIFY(QTest::qWaitFor([&] { return doc.GetUSBThread().IsDeviceValid(); }, 5000));
+    {
+        MessageBoxAnswerer answerer;
+        doc.UploadCurrentPreset();
+        QCOMPARE(answerer.Captions(), QStringList{"Y-BEL Write Problem"});
+    }
+    doc.SetSelectedPreset(kept);
+    MessageBoxAnswerer answerer;
+    doc.UploadCurrentPreset();
+    QCOMPARE(answerer.Count(), 0);
+    QCOMPARE(box.HeldImage().left(900), QByteArray(kept->PackPresetForYBEL(), 900));
+    QCOMPARE(box.SelectedCurve(), 0);
 }
 
 void TestWBELDocument::saveOfEmptyListWritesRootOnly()
@@ -286,6 +342,137 @@ void TestWBELDocument::saveOnFullDiskLeavesTheOldFile()
         QVERIFY(ReadAll(presetPath).contains("New Preset"));
         QCOMPARE(QFile::exists(presetPath + ".bak"), old == damaged);
     }
+}
+
+// The damaged library behind a link: the link stays, its target gets the new text, and the
+// backup beside the link is a copy of the target's old bytes.
+void TestWBELDocument::saveThroughLinkWritesItsTarget()
+{
+    const QByteArray damaged("<YBEL-Settings><preset name=\"Mine\"></YBEL-Setting>");
+    const QString target = dir->filePath("library/presets.xml");
+    QVERIFY(QDir().mkpath(dir->filePath("library")));
+    WriteAll(target, damaged);
+    QVERIFY(QFile::link(target, presetPath));
+
+    KXWBELDocument doc(nullptr, nullptr, 1);
+    QFile file(presetPath);
+    doc.Open(file);
+    QVERIFY(doc.Save(file));
+    QCOMPARE(NodeAt(presetPath), "link to " + target);
+    QVERIFY(ReadAll(target).contains("New Preset"));
+    QCOMPARE(NodeAt(presetPath + ".bak"), QStringLiteral("file"));
+    QCOMPARE(ReadAll(presetPath + ".bak"), damaged);
+
+    doc.AddNewGroupSetting();
+    QVERIFY(doc.Save(file));
+    QCOMPARE(NodeAt(presetPath), "link to " + target);
+    QCOMPARE(ReadAll(target), PresetFile::Write(doc.GetGroupList()));
+    QCOMPARE(ReadAll(presetPath + ".bak"), damaged);
+}
+
+// A library the user may write, in a folder where the user may not make the temporary file of
+// an atomic save: the save writes the file in place instead of losing the edits.
+void TestWBELDocument::saveInFolderNotWritableWritesInPlace()
+{
+    const QString saver = QCoreApplication::applicationDirPath() + "/unprivileged_saver";
+    QVERIFY(QFile::exists(saver));
+    const QString folder = dir->filePath("shared");
+    const QString library = folder + "/MyPresets.xml";
+    QVERIFY(QDir().mkpath(folder));
+    KXWBELDocument doc(nullptr, nullptr, 1);
+    doc.AddNewGroupSetting();
+    doc.GetGroupList().first()->SetName("Mine");
+    WriteAll(library, PresetFile::Write(doc.GetGroupList()));
+    // Anyone may reach the folder and write the file; nobody but root may add files to it.
+    const auto readAndEnter = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                              | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(dir->path(), readAndEnter | QFileDevice::WriteOwner));
+    QVERIFY(QFile::setPermissions(folder, readAndEnter));
+    QVERIFY(QFile::setPermissions(library, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                               | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                               | QFileDevice::WriteOther));
+
+    // On a full disk the save in place fails, says so and leaves the file as it was.
+    const QByteArray before = ReadAll(library);
+    QProcess full;
+    full.start(saver, {library, "512"});
+    QVERIFY(full.waitForFinished(30000));
+    QCOMPARE(full.exitCode(), 1);
+    QCOMPARE(ReadAll(library), before);
+
+    QProcess child;
+    child.start(saver, {library});
+    QVERIFY(child.waitForFinished(30000));
+    QFile::setPermissions(folder, readAndEnter | QFileDevice::WriteOwner);
+    QVERIFY2(child.exitCode() == 0, child.readAllStandardError().constData());
+    doc.AddNewGroupSetting();
+    QCOMPARE(ReadAll(library), PresetFile::Write(doc.GetGroupList()));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"MyPresets.xml"});
+}
+
+void TestWBELDocument::onlyRegularFilesAreReadOrReplaced_data()
+{
+    QTest::addColumn<Node>("node");
+    QTest::newRow("named pipe") << Node::Pipe;
+    QTest::newRow("device") << Node::Device;
+    QTest::newRow("link to a device") << Node::LinkToDevice;
+    QTest::newRow("link to itself") << Node::LinkLoop;
+    QTest::newRow("folder") << Node::Folder;
+}
+
+// Open takes anything but a regular file as unreadable at once, without waiting for a writer
+// at a pipe, and Save refuses it and leaves it as it was.
+void TestWBELDocument::onlyRegularFilesAreReadOrReplaced()
+{
+    QFETCH(Node, node);
+    const QByteArray path = QFile::encodeName(presetPath);
+    const QString device = dir->filePath("device");
+    switch (node) {
+    case Node::Pipe: QCOMPARE(::mkfifo(path.constData(), 0600), 0); break;
+    case Node::Device:
+    case Node::LinkToDevice: {
+        const QString at = node == Node::Device ? presetPath : device;
+        // The null device's numbers; only a privileged user may make a device node.
+        if (::mknod(QFile::encodeName(at).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("making a device node needs privileges");
+        if (node == Node::LinkToDevice)
+            QVERIFY(QFile::link(device, presetPath));
+        break;
+    }
+    case Node::LinkLoop: QVERIFY(QFile::link(presetPath, presetPath)); break;
+    case Node::Folder: QVERIFY(QDir().mkpath(presetPath)); break;
+    }
+    const QString before = NodeAt(presetPath);
+
+    // Should Open wait at the pipe, a writer that comes after five seconds lets it go on.
+    std::atomic<bool> opened{false};
+    auto releaseReader = std::async(std::launch::async, [&] {
+        if (node != Node::Pipe)
+            return;
+        for (int waited = 0; !opened && waited < 5000; waited += 10)
+            QThread::msleep(10);
+        if (opened)
+            return;
+        const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    KXWBELDocument doc(nullptr, nullptr, 1);
+    QFile file(presetPath);
+    QElapsedTimer clock;
+    clock.start();
+    doc.Open(file);
+    const qint64 openMs = clock.elapsed();
+    opened = true;
+    releaseReader.wait();
+    QVERIFY2(openMs < 4000, qPrintable(QString("Open took %1 ms").arg(openMs)));
+    QCOMPARE(NamesOf(doc.GetGroupList()), QStringList{"New Preset"});
+
+    QVERIFY(!doc.Save(file));
+    QCOMPARE(NodeAt(presetPath), before);
+    if (node == Node::LinkToDevice)
+        QCOMPARE(NodeAt(device), QStringLiteral("character device"));
+    QCOMPARE(NodeAt(presetPath + ".bak"), QStringLiteral("nothing"));
 }
 
 void TestWBELDocument::killDuringSaveLeavesOldOrNewFile()

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The preset file as the document reads and replaces it. Only a regular file, or a link that
+// leads to one, is ever read or replaced: opening a named pipe would wait for a writer that
+// never comes, and a save onto a device would put a plain file in place of the device node.
+namespace RegularFile {
+
+enum class ReadStatus {
+    Read,       // a regular file of at most maxSize bytes; its bytes are in the result
+    Missing,    // nothing there, or a link that leads nowhere
+    Unreadable  // something there that is not read: no permission, not a regular file, too large
+};
+
+// Reads the file at path, following links, without ever waiting on it.
+ReadStatus Read(const QString& path, qint64 maxSize, QByteArray& bytes);
+
+// The file that a save of path writes: path itself, or where its chain of links ends (which
+// need not exist yet), so that the links stay links. Empty when the chain loops.
+QString LinkTarget(const QString& path);
+
+// Writes text over the regular file at path, for when no new file can be made beside it.
+// Room for the whole text is taken before the first byte is overwritten, so that a full disk
+// fails the write with the file as it was. False when the file is missing or was not written.
+bool WriteInPlace(const QString& path, const QByteArray& text);
+
+// True when nothing is at path or it is a regular file; a link counts as neither.
+bool IsRegularOrMissing(const QString& path);
+
+} // namespace RegularFile

@@ -1,0 +1,82 @@
+#include "hostilelibraries.h"
+
+#include "eqband.h"
+#include "presetfile.h"
+#include "wbelgroupsetting.h"
+#include "wbelsetting.h"
+
+#include <QList>
+
+namespace HostileLibraries {
+namespace {
+
+const QByteArray Head("<!DOCTYPE YBEL-Settings>\n<YBEL-Settings version=\"1.0\">\n");
+const QByteArray Tail("</YBEL-Settings>\n");
+const QByteArray Filter("<filter name=\"0\" fs=\"32000\" type=\"5\" fc=\"20\" q=\"9\" gain=\"1.5\"/>");
+
+// Repeats unit between head and tail as often as fits into size.
+QByteArray Filled(const QByteArray& head, const QByteArray& unit, const QByteArray& tail, qsizetype size)
+{
+    const qsizetype count = qMax<qsizetype>(1, (size - head.size() - tail.size()) / unit.size());
+    return head + unit.repeated(count) + tail;
+}
+
+} // namespace
+
+QByteArray EntityExpansion(qsizetype size)
+{
+    const QByteArray head = "<!DOCTYPE YBEL-Settings [<!ENTITY e \"" + QByteArray(4000, 'x')
+                            + "\">]>\n<YBEL-Settings version=\"1.0\">\n";
+    return Filled(head, "<preset name=\"&e;&e;&e;&e;&e;&e;&e;&e;\"/>\n", Tail, size);
+}
+
+QByteArray ElementsInOneCurve(qsizetype size)
+{
+    return Filled(Head + "<preset name=\"P\"><curve name=\"C\">", Filter, "</curve></preset>" + Tail, size);
+}
+
+QByteArray TinyPresets(qsizetype size)
+{
+    return Filled(Head, "<preset/>", Tail, size);
+}
+
+QByteArray LongNumbers(int digits, int count)
+{
+    const QByteArray number = "1" + QByteArray(digits - 1, '0');
+    const QByteArray filter = "<filter fs=\"" + number + "\" type=\"5\" fc=\"" + number + "\" q=\"" + number
+                              + "\" gain=\"" + number + "\"/>";
+    const QByteArray gains = "<input gain=\"" + number + "\"/><output gain=\"" + number + "\"/>";
+    const QByteArray curve = "<curve>" + filter.repeated(KXWBELSetting::SectionCount) + gains + "</curve>";
+    return Head + ("<preset>" + curve.repeated(4) + "</preset>").repeated(count) + Tail;
+}
+
+QByteArray DeepNesting(qsizetype size)
+{
+    const QByteArray head = Head + "<preset><curve>";
+    const QByteArray tail = "</curve></preset>" + Tail;
+    const qsizetype depth = qMax<qsizetype>(1, (size - head.size() - tail.size()) / 7);
+    return head + QByteArray("<x>").repeated(depth) + QByteArray("</x>").repeated(depth) + tail;
+}
+
+QByteArray LongName(qsizetype size)
+{
+    return Head + "<preset name=\"" + QByteArray(size, 'n') + "\"/>" + Tail;
+}
+
+QByteArray RealLibrary(int count)
+{
+    QList<KXObject*> presets;
+    for (int p = 0; p < count; ++p) {
+        auto* preset = new KXWBELGroupSetting(nullptr, "New Preset", 0);
+        int k = p;
+        for (KXWBELSetting* curve : preset->findChildren<KXWBELSetting*>(QString(), Qt::FindDirectChildrenOnly))
+            for (int band = 0; band < 5; ++band, ++k)
+                curve->GetBand(band)->SetGain(float(k % 23 - 11) * 0.5f + 0.25f);
+        presets.append(preset);
+    }
+    const QByteArray text = PresetFile::Write(presets);
+    qDeleteAll(presets);
+    return text;
+}
+
+} // namespace HostileLibraries
