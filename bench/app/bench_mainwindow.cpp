@@ -1,6 +1,6 @@
 // What a user waits for after the splash screen: the main window built with a library of
-// 1000 presets in "./MyPresets.xml" until it is on screen, and how much memory the editor then
-// holds at its peak.
+// 1000 presets in "./MyPresets.xml" until it is on screen, and how much memory the editor
+// holds at its peak by then.
 
 #include "eqband.h"
 #include "flatstyle.h"
@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -29,7 +30,7 @@
 namespace {
 
 constexpr int LibrarySize = 1000;
-const char* const PeakMemoryChild = "--peak-memory-child";
+const char* const PeakMemoryChild = "--fresh-editor";
 
 // A working directory like the editor's: the pictures and a library whose presets boost and
 // cut their EQ sections by different amounts, so that opening it runs the fitting searches.
@@ -90,10 +91,12 @@ void ConstructMainWindow(benchmark::State& state)
 }
 BENCHMARK(ConstructMainWindow)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
-// A fresh process shows the window once and reports its own peak resident memory, so that
-// nothing of this benchmark's other runs counts.
-void EditorPeakMemory(benchmark::State& state)
+// A fresh process, as the editor is after its splash screen, shows the window once and reports
+// how long that took and its own peak resident memory, so that nothing of this benchmark's
+// other runs counts. (The repetitions above run in a process that has built the library.)
+void FreshEditor(benchmark::State& state)
 {
+    double milliseconds = 0;
     double mebibytes = 0;
     for (auto _ : state) {
         QProcess child;
@@ -102,20 +105,27 @@ void EditorPeakMemory(benchmark::State& state)
             state.SkipWithError("the measuring process failed");
             return;
         }
-        mebibytes = child.readAllStandardOutput().trimmed().toDouble() / 1024.0;
+        const QList<QByteArray> figures = child.readAllStandardOutput().simplified().split(' ');
+        milliseconds = figures.value(0).toDouble();
+        mebibytes = figures.value(1).toDouble() / 1024.0;
     }
+    state.counters["construct_ms"] = milliseconds;
     state.counters["peak_rss_MiB"] = mebibytes;
 }
-BENCHMARK(EditorPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(FreshEditor)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
-int MeasurePeakMemory()
+// Prints the construction time in milliseconds and the peak resident memory in KiB.
+int MeasureFreshEditor()
 {
+    QElapsedTimer clock;
+    clock.start();
     const std::unique_ptr<MeridaneWindow> window = ShowMainWindow();
+    const qint64 milliseconds = clock.elapsed();
     if (window->mPresetView->mListView->topLevelItemCount() != LibrarySize)
         return 1;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%ld\n", usage.ru_maxrss);
+    std::printf("%lld %ld\n", static_cast<long long>(milliseconds), usage.ru_maxrss);
     return 0;
 }
 
@@ -147,7 +157,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     if (child) {
         QDir::setCurrent(directory);
-        return MeasurePeakMemory();
+        return MeasureFreshEditor();
     }
 
     PrepareWorkingDirectory(directory);
