@@ -655,7 +655,9 @@ GpStatus GdipDrawArcI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width,
         return InvalidParameter;
     GpPath arc;
     AddArc(arc, QRectF(x, y, width, height), startAngle, sweepAngle);
-    return StrokeShape(graphics, pen, arc.path);
+    // A part of the ellipse's ring is as simple as the whole ring; more than a turn overlaps.
+    const Outline outline = qAbs(sweepAngle) < 360 ? EllipseOutline(pen, width, height) : Outline::MayOverlap;
+    return StrokeShape(graphics, pen, arc.path, outline);
 }
 
 GpStatus GdipDrawEllipse(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width, REAL height)
