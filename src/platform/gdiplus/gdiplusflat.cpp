@@ -227,12 +227,19 @@ public:
 
 private:
     // The device's pixels in this call's coordinates, with a pixel to spare on every side.
+    // Only a raster device (an image, a pixmap, a window's backing store) is known to end at
+    // its size; any other may record what lies beyond.
     QRectF VisibleArea() const
     {
-        const QPaintDevice* device = mPainter->paintEngine()->paintDevice();
+        const QPaintEngine* engine = mPainter->paintEngine();
+        if (engine->type() != QPaintEngine::Raster)
+            return QRectF(QPointF(-kFarAway, -kFarAway), QPointF(kFarAway, kFarAway));
+        const QPaintDevice* device = engine->paintDevice();
         const QRectF pixels(-1, -1, device->width() + 2, device->height() + 2);
         return mPainter->deviceTransform().inverted().mapRect(pixels);
     }
+
+    static constexpr qreal kFarAway = 1e9;
 
     static QPen ToQPen(const GpPen& pen)
     {

@@ -20,8 +20,10 @@ namespace {
 // Merging (QPainterPath::simplified) costs about a microsecond per edge and more than that
 // for long outlines, so the outline is merged in strips across its longer side, each on its
 // own. The strips do not overlap, so together they cover exactly what the whole merged
-// outline covers, and a pixel cut by a strip border sums the parts on both sides.
+// outline covers, and a pixel cut by a strip border sums the parts on both sides. Outlines
+// far larger than any screen get wider strips, so that the work stays bounded.
 constexpr qreal kStripWidth = 16;
+constexpr qreal kMostStrips = 256;
 
 enum class Axis { X, Y };
 
@@ -87,8 +89,9 @@ QPainterPath MergedOutline(const QPainterPath& outline, const QRectF& visible)
     const Axis across = bounds.width() >= bounds.height() ? Axis::X : Axis::Y;
     const qreal first = across == Axis::X ? bounds.left() : bounds.top();
     const qreal last = across == Axis::X ? bounds.right() : bounds.bottom();
-    for (qreal from = first; from < last; from += kStripWidth) {
-        const qreal to = std::min(from + kStripWidth, last);
+    const qreal stripWidth = std::max(kStripWidth, (last - first) / kMostStrips);
+    for (qreal from = first; from < last; from += stripWidth) {
+        const qreal to = std::min(from + stripWidth, last);
         QPainterPath strip;
         strip.setFillRule(outline.fillRule());
         for (qsizetype i = 0; i < polygons.size(); ++i) {

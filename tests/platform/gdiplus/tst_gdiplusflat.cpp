@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 #include <QtTest>
 
 #include <cmath>
@@ -123,6 +124,7 @@ private slots:
     void thickOutlinesCoverEachPixelOnce();
     void sharpJoinsKeepTheirMiterUpToTheLimit_data();
     void sharpJoinsKeepTheirMiterUpToTheLimit();
+    void recordingKeepsWhatLiesBeyondItsSize();
     void oneLongDashDrawsTheSolidLine_data();
     void oneLongDashDrawsTheSolidLine();
     void fillModesDecideTheCentreOfAStar_data();
@@ -520,6 +522,31 @@ void tst_GdiplusFlat::pathElementsJoinIntoOneFigure()
     const QImage& image = canvas.Finish();
     QCOMPARE(qAlpha(image.pixel(10, 10)), 255);
     QCOMPARE(qAlpha(image.pixel(25, 10)), 0);
+}
+
+void tst_GdiplusFlat::recordingKeepsWhatLiesBeyondItsSize()
+{
+    // A picture grows with what is drawn into it, so no part of a stroke may be left out as
+    // lying outside it.
+    QPicture picture;
+    QPainter recorder(&picture);
+    GpGraphics* graphics = nullptr;
+    QCOMPARE(GdipCreateFromHDC(&recorder, &graphics), Ok);
+    auto pen = MakePen(kOpaqueBlack, 2);
+    const GpPoint corner[] = {{10, 10}, {3000, 10}, {3000, 2000}};
+    QCOMPARE(GdipDrawLinesI(graphics, pen.get(), corner, 3), Ok);
+    QCOMPARE(GdipDrawLineI(graphics, pen.get(), 10, 1990, 3000, 1990), Ok);
+    GdipDeleteGraphics(graphics);
+    recorder.end();
+
+    QImage image(3010, 2010, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter player(&image);
+    player.drawPicture(0, 0, picture);
+    player.end();
+    QCOMPARE(qAlpha(image.pixel(1500, 10)), 255);
+    QCOMPARE(qAlpha(image.pixel(3000, 1500)), 255);
+    QCOMPARE(qAlpha(image.pixel(2500, 1990)), 255);
 }
 
 void tst_GdiplusFlat::oneLongDashDrawsTheSolidLine_data()
