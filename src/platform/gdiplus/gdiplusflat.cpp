@@ -213,12 +213,12 @@ public:
     void Stroke(const QPainterPath& path, const GpPen& pen, Outline outline)
     {
         const QPen qpen = ToQPen(pen);
-        if (outline == Outline::Simple)
+        if (outline == Outline::Simple) {
             mPainter->fillPath(QPainterPathStroker(qpen).createStroke(path), qpen.color());
-        else {
-            for (const QPainterPath& part : StrokeArea(path, qpen, VisibleArea()))
-                mPainter->fillPath(part, qpen.color());
+            return;
         }
+        for (const QPainterPath& part : StrokeArea(path, qpen, VisibleArea()))
+            mPainter->fillPath(part, qpen.color());
     }
     void Fill(const QPainterPath& shape, const GpBrush& brush)
     {
