@@ -1,6 +1,7 @@
 #include "gdiplusflat.h"
 
 #include "gdipluscallrecorder.h"
+#include "pixelrowbands.h"
 #include "strokeoutline.h"
 
 #include <QColor>
@@ -222,7 +223,14 @@ public:
     }
     void Fill(const QPainterPath& shape, const GpBrush& brush)
     {
-        mPainter->fillPath(shape, QColor::fromRgba(static_cast<const SolidFill&>(brush).color));
+        const QColor color = QColor::fromRgba(static_cast<const SolidFill&>(brush).color);
+        // Only translucent colours blend; an opaque fill is copied on the calling thread.
+        if (color.alpha() == 255 || mPainter->paintEngine()->type() != QPaintEngine::Raster) {
+            mPainter->fillPath(shape, color);
+            return;
+        }
+        for (const QPainterPath& band : InPixelRowBands(shape, mPainter->deviceTransform(), VisibleArea()))
+            mPainter->fillPath(band, color);
     }
 
 private:

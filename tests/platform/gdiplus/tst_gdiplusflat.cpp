@@ -41,12 +41,13 @@ PathHandle MakePath(GpFillMode mode)
 }
 
 // A painter on a transparent image with a graphics object on it, smoothing as the helper
-// asks for it.
+// asks for it. The size is in device-independent pixels.
 class Canvas {
 public:
-    Canvas(int width, int height)
-        : image(width, height, QImage::Format_ARGB32_Premultiplied)
+    Canvas(int width, int height, qreal pixelRatio = 1)
+        : image(QSize(width, height) * pixelRatio, QImage::Format_ARGB32_Premultiplied)
     {
+        image.setDevicePixelRatio(pixelRatio);
         image.fill(Qt::transparent);
         painter.begin(&image);
         GdipCreateFromHDC(&painter, &graphics);
@@ -125,6 +126,8 @@ private slots:
     void sharpJoinsKeepTheirMiterUpToTheLimit_data();
     void sharpJoinsKeepTheirMiterUpToTheLimit();
     void recordingKeepsWhatLiesBeyondItsSize();
+    void translucentFillsBlendEachPixelOnce_data();
+    void translucentFillsBlendEachPixelOnce();
     void oneLongDashDrawsTheSolidLine_data();
     void oneLongDashDrawsTheSolidLine();
     void fillModesDecideTheCentreOfAStar_data();
@@ -347,10 +350,7 @@ void tst_GdiplusFlat::thinnestPenDrawsAsWidthOne()
     QFETCH(qreal, pixelRatio);
 
     const auto draw = [&](REAL width) {
-        Canvas canvas(40, 20);
-        canvas.image.setDevicePixelRatio(pixelRatio);
-        canvas.painter.end();
-        canvas.painter.begin(&canvas.image);
+        Canvas canvas(40, 20, pixelRatio);
         auto pen = MakePen(kOpaqueBlack, width);
         const REAL dots[] = {1, 2};
         const REAL dashes[] = {2, 7};
@@ -547,6 +547,46 @@ void tst_GdiplusFlat::recordingKeepsWhatLiesBeyondItsSize()
     QCOMPARE(qAlpha(image.pixel(1500, 10)), 255);
     QCOMPARE(qAlpha(image.pixel(3000, 1500)), 255);
     QCOMPARE(qAlpha(image.pixel(2500, 1990)), 255);
+}
+
+void tst_GdiplusFlat::translucentFillsBlendEachPixelOnce_data()
+{
+    QTest::addColumn<qreal>("pixelRatio");
+
+    QTest::newRow("pixel ratio 1") << 1.0;
+    QTest::newRow("pixel ratio 2") << 2.0;
+    QTest::newRow("pixel ratio 1.5") << 1.5;
+}
+
+void tst_GdiplusFlat::translucentFillsBlendEachPixelOnce()
+{
+    QFETCH(qreal, pixelRatio);
+
+    // A tall area with slanted edges and a hole, filled opaque and at alpha 100: every pixel
+    // of the translucent fill is the opaque one's coverage at 100/255, none blended twice.
+    const GpPoint area[] = {{3, 5}, {180, 2}, {150, 290}, {60, 297}, {60, 100}, {120, 100}, {110, 200}, {60, 200},
+                            {60, 297}, {10, 280}};
+    const auto fill = [&](ARGB color) {
+        Canvas canvas(200, 300, pixelRatio);
+        auto brush = MakeBrush(color);
+        GdipFillPolygonI(canvas.graphics, brush.get(), area, 10, FillModeAlternate);
+        return canvas.Finish();
+    };
+    const QImage opaque = fill(0xff000000);
+    const QImage translucent = fill(0x64000000);
+    QVERIFY(Coverage(opaque) > 20000);
+    for (int y = 0; y < opaque.height(); ++y) {
+        for (int x = 0; x < opaque.width(); ++x) {
+            const int expected = (qAlpha(opaque.pixel(x, y)) * 100 + 127) / 255;
+            const int actual = qAlpha(translucent.pixel(x, y));
+            if (qAbs(actual - expected) > 1)
+                QFAIL(qPrintable(QStringLiteral("alpha %1 where %2 was expected, at (%3,%4)")
+                                     .arg(actual)
+                                     .arg(expected)
+                                     .arg(x)
+                                     .arg(y)));
+        }
+    }
 }
 
 void tst_GdiplusFlat::oneLongDashDrawsTheSolidLine_data()
