@@ -1,6 +1,7 @@
 #include "gdiplusflat.h"
 
 #include "gdipluscallrecorder.h"
+#include "pixelrowbands.h"
 #include "strokeoutline.h"
 
 #include <QColor>
@@ -213,26 +214,40 @@ public:
     void Stroke(const QPainterPath& path, const GpPen& pen, Outline outline)
     {
         const QPen qpen = ToQPen(pen);
-        if (outline == Outline::Simple)
+        if (outline == Outline::Simple) {
             mPainter->fillPath(QPainterPathStroker(qpen).createStroke(path), qpen.color());
-        else {
-            for (const QPainterPath& part : StrokeArea(path, qpen, VisibleArea()))
-                mPainter->fillPath(part, qpen.color());
+            return;
         }
+        for (const QPainterPath& part : StrokeArea(path, qpen, VisibleArea()))
+            mPainter->fillPath(part, qpen.color());
     }
     void Fill(const QPainterPath& shape, const GpBrush& brush)
     {
-        mPainter->fillPath(shape, QColor::fromRgba(static_cast<const SolidFill&>(brush).color));
+        const QColor color = QColor::fromRgba(static_cast<const SolidFill&>(brush).color);
+        // Only translucent colours blend; an opaque fill is copied on the calling thread.
+        if (color.alpha() == 255 || mPainter->paintEngine()->type() != QPaintEngine::Raster) {
+            mPainter->fillPath(shape, color);
+            return;
+        }
+        for (const QPainterPath& band : InPixelRowBands(shape, mPainter->deviceTransform(), VisibleArea()))
+            mPainter->fillPath(band, color);
     }
 
 private:
     // The device's pixels in this call's coordinates, with a pixel to spare on every side.
+    // Only a raster device (an image, a pixmap, a window's backing store) is known to end at
+    // its size; any other may record what lies beyond.
     QRectF VisibleArea() const
     {
-        const QPaintDevice* device = mPainter->paintEngine()->paintDevice();
+        const QPaintEngine* engine = mPainter->paintEngine();
+        if (engine->type() != QPaintEngine::Raster)
+            return QRectF(QPointF(-kFarAway, -kFarAway), QPointF(kFarAway, kFarAway));
+        const QPaintDevice* device = engine->paintDevice();
         const QRectF pixels(-1, -1, device->width() + 2, device->height() + 2);
         return mPainter->deviceTransform().inverted().mapRect(pixels);
     }
+
+    static constexpr qreal kFarAway = 1e9;
 
     static QPen ToQPen(const GpPen& pen)
     {
@@ -655,7 +670,9 @@ GpStatus GdipDrawArcI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width,
         return InvalidParameter;
     GpPath arc;
     AddArc(arc, QRectF(x, y, width, height), startAngle, sweepAngle);
-    return StrokeShape(graphics, pen, arc.path);
+    // A part of the ellipse's ring is as simple as the whole ring; more than a turn overlaps.
+    const Outline outline = qAbs(sweepAngle) < 360 ? EllipseOutline(pen, width, height) : Outline::MayOverlap;
+    return StrokeShape(graphics, pen, arc.path, outline);
 }
 
 GpStatus GdipDrawEllipse(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width, REAL height)

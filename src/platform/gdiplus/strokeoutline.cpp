@@ -1,5 +1,7 @@
 #include "strokeoutline.h"
 
+#include "polygoncut.h"
+
 #include <QLineF>
 #include <QList>
 #include <QPainterPath>
@@ -20,53 +22,10 @@ namespace {
 // Merging (QPainterPath::simplified) costs about a microsecond per edge and more than that
 // for long outlines, so the outline is merged in strips across its longer side, each on its
 // own. The strips do not overlap, so together they cover exactly what the whole merged
-// outline covers, and a pixel cut by a strip border sums the parts on both sides.
+// outline covers, and a pixel cut by a strip border sums the parts on both sides. Outlines
+// far larger than any screen get wider strips, so that the work stays bounded.
 constexpr qreal kStripWidth = 16;
-
-enum class Axis { X, Y };
-
-qreal Coordinate(const QPointF& point, Axis axis)
-{
-    return axis == Axis::X ? point.x() : point.y();
-}
-
-// Keeps the side of the line `coordinate = bound` given by `keepAbove`, closing the polygon
-// along the line (one Sutherland-Hodgman step): on the kept side the cut polygon winds around
-// every point as often as the whole polygon did.
-QPolygonF CutAt(const QPolygonF& polygon, Axis axis, qreal bound, bool keepAbove)
-{
-    const auto inside = [&](const QPointF& point) {
-        return keepAbove ? Coordinate(point, axis) >= bound : Coordinate(point, axis) <= bound;
-    };
-    const auto crossing = [&](const QPointF& from, const QPointF& to) {
-        const qreal t = (bound - Coordinate(from, axis)) / (Coordinate(to, axis) - Coordinate(from, axis));
-        const QPointF point = from + (to - from) * t;
-        return axis == Axis::X ? QPointF(bound, point.y()) : QPointF(point.x(), bound);
-    };
-    QPolygonF cut;
-    if (polygon.isEmpty())
-        return cut;
-    QPointF previous = polygon.last();
-    for (const QPointF& point : polygon) {
-        if (inside(point)) {
-            if (!inside(previous))
-                cut.append(crossing(previous, point));
-            cut.append(point);
-        } else if (inside(previous)) {
-            cut.append(crossing(previous, point));
-        }
-        previous = point;
-    }
-    return cut;
-}
-
-QPolygonF CutToRect(const QPolygonF& polygon, const QRectF& rect)
-{
-    QPolygonF cut = CutAt(polygon, Axis::X, rect.left(), true);
-    cut = CutAt(cut, Axis::X, rect.right(), false);
-    cut = CutAt(cut, Axis::Y, rect.top(), true);
-    return CutAt(cut, Axis::Y, rect.bottom(), false);
-}
+constexpr qreal kMostStrips = 256;
 
 QPainterPath MergedOutline(const QPainterPath& outline, const QRectF& visible)
 {
@@ -77,27 +36,28 @@ QPainterPath MergedOutline(const QPainterPath& outline, const QRectF& visible)
     QList<QPolygonF> polygons;
     QList<QRectF> polygonBounds;
     for (const QPolygonF& polygon : outline.toSubpathPolygons()) {
-        const QPolygonF cut = CutToRect(polygon, bounds);
+        const QPolygonF cut = CutPolygonToRect(polygon, bounds);
         if (cut.size() >= 3) {
             polygons.append(cut);
             polygonBounds.append(cut.boundingRect());
         }
     }
 
-    const Axis across = bounds.width() >= bounds.height() ? Axis::X : Axis::Y;
-    const qreal first = across == Axis::X ? bounds.left() : bounds.top();
-    const qreal last = across == Axis::X ? bounds.right() : bounds.bottom();
-    for (qreal from = first; from < last; from += kStripWidth) {
-        const qreal to = std::min(from + kStripWidth, last);
+    const CutAxis across = bounds.width() >= bounds.height() ? CutAxis::X : CutAxis::Y;
+    const qreal first = across == CutAxis::X ? bounds.left() : bounds.top();
+    const qreal last = across == CutAxis::X ? bounds.right() : bounds.bottom();
+    const qreal stripWidth = std::max(kStripWidth, (last - first) / kMostStrips);
+    for (qreal from = first; from < last; from += stripWidth) {
+        const qreal to = std::min(from + stripWidth, last);
         QPainterPath strip;
         strip.setFillRule(outline.fillRule());
         for (qsizetype i = 0; i < polygons.size(); ++i) {
             const QRectF& box = polygonBounds[i];
-            const qreal low = across == Axis::X ? box.left() : box.top();
-            const qreal high = across == Axis::X ? box.right() : box.bottom();
+            const qreal low = across == CutAxis::X ? box.left() : box.top();
+            const qreal high = across == CutAxis::X ? box.right() : box.bottom();
             if (high < from || low > to)
                 continue;
-            const QPolygonF cut = CutAt(CutAt(polygons[i], across, from, true), across, to, false);
+            const QPolygonF cut = CutPolygon(CutPolygon(polygons[i], across, from, true), across, to, false);
             if (cut.size() >= 3) {
                 strip.addPolygon(cut);
                 strip.closeSubpath();

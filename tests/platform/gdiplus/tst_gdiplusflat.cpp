@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 #include <QtTest>
 
 #include <cmath>
@@ -40,12 +41,13 @@ PathHandle MakePath(GpFillMode mode)
 }
 
 // A painter on a transparent image with a graphics object on it, smoothing as the helper
-// asks for it.
+// asks for it. The size is in device-independent pixels.
 class Canvas {
 public:
-    Canvas(int width, int height)
-        : image(width, height, QImage::Format_ARGB32_Premultiplied)
+    Canvas(int width, int height, qreal pixelRatio = 1)
+        : image(QSize(width, height) * pixelRatio, QImage::Format_ARGB32_Premultiplied)
     {
+        image.setDevicePixelRatio(pixelRatio);
         image.fill(Qt::transparent);
         painter.begin(&image);
         GdipCreateFromHDC(&painter, &graphics);
@@ -81,6 +83,20 @@ double Coverage(const QImage& image)
     return sum / 255;
 }
 
+// Where two renderings of one shape differ in coverage by more than antialiasing's rounding,
+// or an empty text when they agree.
+QString CoverageDifference(const QImage& expected, const QImage& actual)
+{
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const int want = qAlpha(expected.pixel(x, y)), got = qAlpha(actual.pixel(x, y));
+            if (qAbs(want - got) > 3)
+                return QStringLiteral("alpha %1 where %2 was expected, at (%3,%4)").arg(got).arg(want).arg(x).arg(y);
+        }
+    }
+    return QString();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(GpDashStyle)
@@ -109,6 +125,9 @@ private slots:
     void thickOutlinesCoverEachPixelOnce();
     void sharpJoinsKeepTheirMiterUpToTheLimit_data();
     void sharpJoinsKeepTheirMiterUpToTheLimit();
+    void recordingKeepsWhatLiesBeyondItsSize();
+    void translucentFillsBlendEachPixelOnce_data();
+    void translucentFillsBlendEachPixelOnce();
     void oneLongDashDrawsTheSolidLine_data();
     void oneLongDashDrawsTheSolidLine();
     void fillModesDecideTheCentreOfAStar_data();
@@ -294,19 +313,23 @@ void tst_GdiplusFlat::arcsRunClockwiseFromTheXAxis()
     QFETCH(QPoint, inked);
     QFETCH(QPoint, blank);
 
-    Canvas canvas(box.width() + 2, box.height() + 2);
-    auto pen = MakePen(kOpaqueBlack, 3);
-    QCOMPARE(GdipDrawArcI(canvas.graphics, pen.get(), box.x(), box.y(), box.width(), box.height(), start, sweep), Ok);
-    const QImage& image = canvas.Finish();
-    QVERIFY(qAlpha(image.pixel(inked)) > 200);
-    QCOMPARE(qAlpha(image.pixel(blank)), 0);
-
-    // The same arc as a path element.
-    Canvas pathCanvas(box.width() + 2, box.height() + 2);
-    auto path = MakePath(FillModeAlternate);
-    QCOMPARE(GdipAddPathArcI(path.get(), box.x(), box.y(), box.width(), box.height(), start, sweep), Ok);
-    QCOMPARE(GdipDrawPath(pathCanvas.graphics, pen.get(), path.get()), Ok);
-    QCOMPARE(pathCanvas.Finish(), image);
+    // Drawn as an arc, and as a path holding the arc.
+    for (const bool asPath : {false, true}) {
+        Canvas canvas(box.width() + 2, box.height() + 2);
+        auto pen = MakePen(kOpaqueBlack, 3);
+        auto path = MakePath(FillModeAlternate);
+        if (asPath) {
+            QCOMPARE(GdipAddPathArcI(path.get(), box.x(), box.y(), box.width(), box.height(), start, sweep), Ok);
+            QCOMPARE(GdipDrawPath(canvas.graphics, pen.get(), path.get()), Ok);
+        } else {
+            QCOMPARE(GdipDrawArcI(canvas.graphics, pen.get(), box.x(), box.y(), box.width(), box.height(), start,
+                                  sweep),
+                     Ok);
+        }
+        const QImage& image = canvas.Finish();
+        QVERIFY(qAlpha(image.pixel(inked)) > 200);
+        QCOMPARE(qAlpha(image.pixel(blank)), 0);
+    }
 }
 
 void tst_GdiplusFlat::thinnestPenDrawsAsWidthOne_data()
@@ -327,10 +350,7 @@ void tst_GdiplusFlat::thinnestPenDrawsAsWidthOne()
     QFETCH(qreal, pixelRatio);
 
     const auto draw = [&](REAL width) {
-        Canvas canvas(40, 20);
-        canvas.image.setDevicePixelRatio(pixelRatio);
-        canvas.painter.end();
-        canvas.painter.begin(&canvas.image);
+        Canvas canvas(40, 20, pixelRatio);
         auto pen = MakePen(kOpaqueBlack, width);
         const REAL dots[] = {1, 2};
         const REAL dashes[] = {2, 7};
@@ -504,6 +524,71 @@ void tst_GdiplusFlat::pathElementsJoinIntoOneFigure()
     QCOMPARE(qAlpha(image.pixel(25, 10)), 0);
 }
 
+void tst_GdiplusFlat::recordingKeepsWhatLiesBeyondItsSize()
+{
+    // A picture grows with what is drawn into it, so no part of a stroke may be left out as
+    // lying outside it.
+    QPicture picture;
+    QPainter recorder(&picture);
+    GpGraphics* graphics = nullptr;
+    QCOMPARE(GdipCreateFromHDC(&recorder, &graphics), Ok);
+    auto pen = MakePen(kOpaqueBlack, 2);
+    const GpPoint corner[] = {{10, 10}, {3000, 10}, {3000, 2000}};
+    QCOMPARE(GdipDrawLinesI(graphics, pen.get(), corner, 3), Ok);
+    QCOMPARE(GdipDrawLineI(graphics, pen.get(), 10, 1990, 3000, 1990), Ok);
+    GdipDeleteGraphics(graphics);
+    recorder.end();
+
+    QImage image(3010, 2010, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter player(&image);
+    player.drawPicture(0, 0, picture);
+    player.end();
+    QCOMPARE(qAlpha(image.pixel(1500, 10)), 255);
+    QCOMPARE(qAlpha(image.pixel(3000, 1500)), 255);
+    QCOMPARE(qAlpha(image.pixel(2500, 1990)), 255);
+}
+
+void tst_GdiplusFlat::translucentFillsBlendEachPixelOnce_data()
+{
+    QTest::addColumn<qreal>("pixelRatio");
+
+    QTest::newRow("pixel ratio 1") << 1.0;
+    QTest::newRow("pixel ratio 2") << 2.0;
+    QTest::newRow("pixel ratio 1.5") << 1.5;
+}
+
+void tst_GdiplusFlat::translucentFillsBlendEachPixelOnce()
+{
+    QFETCH(qreal, pixelRatio);
+
+    // A tall area with slanted edges and a hole, filled opaque and at alpha 100: every pixel
+    // of the translucent fill is the opaque one's coverage at 100/255, none blended twice.
+    const GpPoint area[] = {{3, 5}, {180, 2}, {150, 290}, {60, 297}, {60, 100}, {120, 100}, {110, 200}, {60, 200},
+                            {60, 297}, {10, 280}};
+    const auto fill = [&](ARGB color) {
+        Canvas canvas(200, 300, pixelRatio);
+        auto brush = MakeBrush(color);
+        GdipFillPolygonI(canvas.graphics, brush.get(), area, 10, FillModeAlternate);
+        return canvas.Finish();
+    };
+    const QImage opaque = fill(0xff000000);
+    const QImage translucent = fill(0x64000000);
+    QVERIFY(Coverage(opaque) > 20000);
+    for (int y = 0; y < opaque.height(); ++y) {
+        for (int x = 0; x < opaque.width(); ++x) {
+            const int expected = (qAlpha(opaque.pixel(x, y)) * 100 + 127) / 255;
+            const int actual = qAlpha(translucent.pixel(x, y));
+            if (qAbs(actual - expected) > 1)
+                QFAIL(qPrintable(QStringLiteral("alpha %1 where %2 was expected, at (%3,%4)")
+                                     .arg(actual)
+                                     .arg(expected)
+                                     .arg(x)
+                                     .arg(y)));
+        }
+    }
+}
+
 void tst_GdiplusFlat::oneLongDashDrawsTheSolidLine_data()
 {
     QTest::addColumn<QList<QPoint>>("points");
@@ -540,19 +625,9 @@ void tst_GdiplusFlat::oneLongDashDrawsTheSolidLine()
         return canvas.Finish();
     };
     const QImage solid = draw(false);
-    const QImage dashed = draw(true);
     QVERIFY(Coverage(solid) > 10);
-    for (int y = 0; y < solid.height(); ++y) {
-        for (int x = 0; x < solid.width(); ++x) {
-            const int difference = qAlpha(solid.pixel(x, y)) - qAlpha(dashed.pixel(x, y));
-            if (qAbs(difference) > 3)
-                QFAIL(qPrintable(QStringLiteral("alpha %1 solid, %2 dashed at (%3,%4)")
-                                     .arg(qAlpha(solid.pixel(x, y)))
-                                     .arg(qAlpha(dashed.pixel(x, y)))
-                                     .arg(x)
-                                     .arg(y)));
-        }
-    }
+    const QString difference = CoverageDifference(solid, draw(true));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void tst_GdiplusFlat::pathsStartAtTheirFirstPoint_data()
