@@ -1,8 +1,13 @@
 #include "polygoncut.h"
 
+#include <QPainterPath>
 #include <QRectF>
+#include <QTransform>
 
 namespace {
+
+// Qt flattens a curve to within half a unit; in a path eight times the size that is a sixteenth.
+constexpr qreal kFlatteningScale = 8;
 
 qreal Coordinate(const QPointF& point, CutAxis axis)
 {
@@ -10,6 +15,15 @@ qreal Coordinate(const QPointF& point, CutAxis axis)
 }
 
 } // namespace
+
+QList<QPolygonF> FlattenedFigures(const QPainterPath& path)
+{
+    QList<QPolygonF> figures = path.toSubpathPolygons(QTransform::fromScale(kFlatteningScale, kFlatteningScale));
+    const QTransform back = QTransform::fromScale(1 / kFlatteningScale, 1 / kFlatteningScale);
+    for (QPolygonF& figure : figures)
+        figure = back.map(figure);
+    return figures;
+}
 
 QPolygonF CutPolygon(const QPolygonF& polygon, CutAxis axis, qreal bound, bool keepAbove)
 {

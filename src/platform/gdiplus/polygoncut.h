@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <QPolygonF>
 
+class QPainterPath;
 class QRectF;
+
+// The figures of a path as polygons, curves flattened to within a sixteenth of a unit.
+QList<QPolygonF> FlattenedFigures(const QPainterPath& path);
 
 // Cuts a closed polygon at an axis-parallel line (one Sutherland-Hodgman step) and keeps the
 // side at or above `bound` (`keepAbove`) or at or below it, closing the polygon along the

@@ -35,7 +35,7 @@ QPainterPath MergedOutline(const QPainterPath& outline, const QRectF& visible)
         return merged;
     QList<QPolygonF> polygons;
     QList<QRectF> polygonBounds;
-    for (const QPolygonF& polygon : outline.toSubpathPolygons()) {
+    for (const QPolygonF& polygon : FlattenedFigures(outline)) {
         const QPolygonF cut = CutPolygonToRect(polygon, bounds);
         if (cut.size() >= 3) {
             polygons.append(cut);
@@ -78,7 +78,8 @@ QPainterPath MergedOutline(const QPainterPath& outline, const QRectF& visible)
 // that line and nothing else, so filling them all at once covers each point once, at a
 // fraction of the cost of merging. This holds while every piece is a proper quadrilateral,
 // no miter is cut off by the limit and no two pieces further apart overlap; otherwise the
-// caller merges.
+// caller merges. A curve is flattened first (merging flattens the outline as well), finely
+// enough that its joins stay within a hair of the curve's own offset.
 
 struct Corners {
     QPointF left;
@@ -121,18 +122,19 @@ Corners FlatEnd(const QPointF& at, const QPointF& direction, qreal halfWidth)
     return Corners{at + offset, at - offset};
 }
 
-// The points of a path made of one figure of straight lines, without repeated points, or
-// nothing when the path holds curves or several figures.
+// The points of a path made of one figure, its curves flattened, without repeated points, or
+// nothing when the path holds several figures.
 std::optional<QPolygonF> PolylineOf(const QPainterPath& path)
 {
+    const QList<QPolygonF> figures = FlattenedFigures(path);
+    if (figures.size() > 1)
+        return std::nullopt;
     QPolygonF points;
-    for (int i = 0; i < path.elementCount(); ++i) {
-        const QPainterPath::Element element = path.elementAt(i);
-        if (element.isCurveTo() || (element.isMoveTo() && i > 0))
-            return std::nullopt;
-        const QPointF point = element;
-        if (points.isEmpty() || points.last() != point)
-            points.append(point);
+    for (const QPolygonF& figure : figures) {
+        for (const QPointF& point : figure) {
+            if (points.isEmpty() || points.last() != point)
+                points.append(point);
+        }
     }
     return points;
 }
