@@ -1,6 +1,7 @@
 #include "tcomplexbuffer.h"
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -17,10 +18,14 @@ double squaredMagnitude(float re, float im)
 } // namespace
 
 TComplexBuffer::TComplexBuffer(uint32 length, float samplingRate, const std::string& name)
-    : TBufferBase(name),
-      real(NewTBuffer(length, samplingRate, "Real")),
-      imag(NewTBuffer(length, samplingRate, "Imaginary"))
+    : TBufferBase(name)
 {
+    // Both parts are made before this object owns either: when the second cannot be made,
+    // the first is freed again instead of being left behind.
+    std::unique_ptr<TBuffer> realPart(NewTBuffer(length, samplingRate, "Real"));
+    std::unique_ptr<TBuffer> imaginaryPart(NewTBuffer(length, samplingRate, "Imaginary"));
+    real = realPart.release();
+    imag = imaginaryPart.release();
 }
 
 TComplexBuffer::~TComplexBuffer()

@@ -183,6 +183,8 @@ void KXKnob::mousePressEvent(QMouseEvent* event)
         mPressIgnored = true;
         return;
     }
+    // An ignored press whose release never came must not hold on to this one.
+    mPressIgnored = false;
     QMouseEvent asLeft = AsLeftButton(*event);
     QDial::mousePressEvent(&asLeft);
     event->setAccepted(asLeft.isAccepted());

@@ -2,10 +2,43 @@
 
 #include <QTest>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <new>
 
 namespace {
+
+// Every allocation of this test program goes through the operators below, so that one of
+// them can be made to fail and the blocks still held can be counted.
+std::atomic<long> gAllocationsBeforeFailure{-1}; // -1: none fails
+std::atomic<long> gBlocksHeld{0};
+
+void* Allocate(std::size_t size) noexcept
+{
+    if (gAllocationsBeforeFailure.load() >= 0 && gAllocationsBeforeFailure.fetch_sub(1) == 0)
+        return nullptr;
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block)
+        ++gBlocksHeld;
+    return block;
+}
+
+void Release(void* block) noexcept
+{
+    if (!block)
+        return;
+    --gBlocksHeld;
+    std::free(block);
+}
+
+void* AllocateOrThrow(std::size_t size)
+{
+    if (void* block = Allocate(size))
+        return block;
+    throw std::bad_alloc();
+}
 
 std::unique_ptr<TComplexBuffer> complexOf(float re, float im)
 {
@@ -17,11 +50,53 @@ std::unique_ptr<TComplexBuffer> complexOf(float re, float im)
 
 } // namespace
 
+void* operator new(std::size_t size)
+{
+    return AllocateOrThrow(size);
+}
+void* operator new[](std::size_t size)
+{
+    return AllocateOrThrow(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return Allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return Allocate(size);
+}
+void operator delete(void* block) noexcept
+{
+    Release(block);
+}
+void operator delete[](void* block) noexcept
+{
+    Release(block);
+}
+void operator delete(void* block, std::size_t) noexcept
+{
+    Release(block);
+}
+void operator delete[](void* block, std::size_t) noexcept
+{
+    Release(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept
+{
+    Release(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept
+{
+    Release(block);
+}
+
 class TestTComplexBuffer : public QObject {
     Q_OBJECT
 
 private slots:
     void newBufferHasNamedParts();
+    void failedConstructionKeepsNothing();
     void conversions_data();
     void conversions();
     void productInPlaceAndIntoThirdBuffer();
@@ -41,6 +116,31 @@ void TestTComplexBuffer::newBufferHasNamedParts()
     c->SetSamplingRate(48000);
     QCOMPARE(c->real->samplingRate, 48000.0f);
     QCOMPARE(c->imag->samplingRate, 48000.0f);
+}
+
+void TestTComplexBuffer::failedConstructionKeepsNothing()
+{
+    // Each allocation of the construction fails in turn, until one construction succeeds.
+    for (long failing = 0;; ++failing) {
+        const long held = gBlocksHeld;
+        TComplexBuffer* buffer = nullptr;
+        gAllocationsBeforeFailure = failing;
+        try {
+            buffer = NewTComplexBuffer(512, 44100, "FrequencyResponse");
+        } catch (const std::bad_alloc&) {
+        }
+        gAllocationsBeforeFailure = -1;
+        if (buffer) {
+            // At least the object, both parts and their samples were allocated.
+            QVERIFY(failing >= 5);
+            delete buffer;
+            QCOMPARE(gBlocksHeld.load(), held);
+            break;
+        }
+        QVERIFY2(gBlocksHeld == held, qPrintable(QStringLiteral("allocation %1 failed, %2 blocks left behind")
+                                                     .arg(failing)
+                                                     .arg(gBlocksHeld - held)));
+    }
 }
 
 void TestTComplexBuffer::conversions_data()

@@ -69,6 +69,7 @@ private slots:
     void rightPressRestoresTheDefault();
     void pressesOnTheDial_data();
     void pressesOnTheDial();
+    void pressAfterALostReleaseTurnsTheDial();
     void wheelAndKeys_data();
     void wheelAndKeys();
     void paintsTheDialInTheTopLeftSquare();
@@ -278,6 +279,25 @@ void tst_Knob::pressesOnTheDial()
     QCOMPARE(knob->value(), position);
     SendMouse(knob.get(), QEvent::MouseButtonRelease, button, Qt::NoButton, point);
     QCOMPARE(knob->value(), position == 100 ? 100 : 200);
+}
+
+void tst_Knob::pressAfterALostReleaseTurnsTheDial()
+{
+    auto knob = MakeKnob(false, -10, 10);
+    knob->setValue(100);
+    knob->grab();
+
+    // A press in the icon area whose release goes elsewhere (the pointer left the window, a
+    // grab took it), then an ordinary press, drag and release on the ring.
+    SendMouse(knob.get(), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(50, 50));
+    SendMouse(knob.get(), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(50, 5));
+    QCOMPARE(knob->value(), 200);
+    QVERIFY(knob->isSliderDown());
+    SendMouse(knob.get(), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, QPoint(98, 50));
+    QCOMPARE(knob->value(), 320);
+    SendMouse(knob.get(), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(98, 50));
+    QVERIFY(!knob->isSliderDown());
+    QCOMPARE(knob->value(), 320);
 }
 
 void tst_Knob::wheelAndKeys_data()

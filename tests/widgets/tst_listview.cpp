@@ -479,7 +479,6 @@ void tst_ListView::curveIconsByPixel()
 
     // The view draws exactly these pictures, not a tinted one for the selected row.
     const QImage image = f.tree->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    image.save("/tmp/tst_listview_tree.png");
     QVERIFY(Find(image, f.tree->visualItemRect(f.Curve("C", 1)), selected).x() >= 0);
     QVERIFY(Find(image, f.tree->visualItemRect(f.Curve("C", 2)), normal).x() >= 0);
 }
@@ -492,7 +491,8 @@ void tst_ListView::presetTriangleFollowsTheCurveSelection()
 
     const QImage triangle = IconOf(f.Preset("C"), QSize(16, 16));
     QCOMPARE(triangle.size(), QSize(10, 12));
-    COMPARE_PIXEL(triangle, QPoint(0, 0), kSlate);
+    // The corner pixel is almost, not wholly, covered by the antialiased outline.
+    QVERIFY(Near(triangle.pixel(0, 0), kSlate, 8));
     COMPARE_PIXEL(triangle, QPoint(2, 4), kOrange);
     COMPARE_PIXEL(triangle, QPoint(8, 1), kPlainWhite);
     COMPARE_PIXEL(triangle, QPoint(5, 11), kPlainWhite);

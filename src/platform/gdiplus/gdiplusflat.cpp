@@ -1,14 +1,20 @@
 #include "gdiplusflat.h"
 
 #include "gdipluscallrecorder.h"
+#include "pixelrowbands.h"
+#include "strokeoutline.h"
 
 #include <QColor>
 #include <QList>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QtMath>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 class GpGraphics {
 public:
@@ -177,6 +183,9 @@ void Record(const char* function, const Args&... args)
 
 // --- Drawing on the painter ----------------------------------------------------------------
 
+// Whether a shape's stroke outline may overlap itself.
+enum class Outline { Simple, MayOverlap };
+
 // Sets the painter up as GDI+ would see the device for one call and gives it back unchanged.
 class DeviceScope {
 public:
@@ -198,33 +207,60 @@ public:
     DeviceScope(const DeviceScope&) = delete;
     DeviceScope& operator=(const DeviceScope&) = delete;
 
-    // Strokes as GDI+ does, with exact joins and caps: Qt's quicker way for thin pens would
-    // leave the corner where a closed outline starts part-covered.
-    void Stroke(const QPainterPath& path, const GpPen& pen)
+    // Strokes as GDI+ does: the area the pen sweeps, each pixel counted once. Qt's own
+    // stroking counts twice where the outline overlaps itself (at inner corners and joins),
+    // and its thinnest pen starts dashes half a pixel early and leaves corners part-covered.
+    // An outline that cannot overlap itself is filled as it is, which is quicker.
+    void Stroke(const QPainterPath& path, const GpPen& pen, Outline outline)
     {
         const QPen qpen = ToQPen(pen);
-        if (qpen.isCosmetic()) {
-            mPainter->setPen(qpen);
-            mPainter->setBrush(Qt::NoBrush);
-            mPainter->drawPath(path);
+        if (outline == Outline::Simple) {
+            mPainter->fillPath(QPainterPathStroker(qpen).createStroke(path), qpen.color());
             return;
         }
-        mPainter->fillPath(QPainterPathStroker(qpen).createStroke(path), qpen.color());
+        for (const QPainterPath& part : StrokeArea(path, qpen, VisibleArea()))
+            mPainter->fillPath(part, qpen.color());
     }
     void Fill(const QPainterPath& shape, const GpBrush& brush)
     {
-        mPainter->fillPath(shape, QColor::fromRgba(static_cast<const SolidFill&>(brush).color));
+        const QColor color = QColor::fromRgba(static_cast<const SolidFill&>(brush).color);
+        // Only translucent colours blend; an opaque fill is copied on the calling thread.
+        if (color.alpha() == 255 || mPainter->paintEngine()->type() != QPaintEngine::Raster) {
+            mPainter->fillPath(shape, color);
+            return;
+        }
+        for (const QPainterPath& band : InPixelRowBands(shape, mPainter->deviceTransform(), VisibleArea()))
+            mPainter->fillPath(band, color);
     }
 
 private:
+    // The device's pixels in this call's coordinates, with a pixel to spare on every side.
+    // Only a raster device (an image, a pixmap, a window's backing store) is known to end at
+    // its size; any other may record what lies beyond.
+    QRectF VisibleArea() const
+    {
+        const QPaintEngine* engine = mPainter->paintEngine();
+        if (engine->type() != QPaintEngine::Raster)
+            return QRectF(QPointF(-kFarAway, -kFarAway), QPointF(kFarAway, kFarAway));
+        const QPaintDevice* device = engine->paintDevice();
+        const QRectF pixels(-1, -1, device->width() + 2, device->height() + 2);
+        return mPainter->deviceTransform().inverted().mapRect(pixels);
+    }
+
+    static constexpr qreal kFarAway = 1e9;
+
     static QPen ToQPen(const GpPen& pen)
     {
         QPen qpen(QColor::fromRgba(pen.color));
-        qpen.setWidthF(pen.width); // 0 is Qt's cosmetic one-pixel pen, GDI+'s thinnest line
+        // GDI+ draws its thinnest line one pixel wide.
+        qpen.setWidthF(pen.width == 0 ? 1 : pen.width);
         // GDI+ pens end flat and join mitred unless told otherwise; Qt's square caps would
         // also lengthen every dash by one width.
         qpen.setCapStyle(Qt::FlatCap);
         qpen.setJoinStyle(Qt::MiterJoin);
+        // GDI+ cuts a miter off beyond 10 pen widths from the inner to the outer corner;
+        // Qt measures from the join point, half that length.
+        qpen.setMiterLimit(5);
         switch (pen.dashStyle) {
         case DashStyleSolid: break;
         case DashStyleDash: qpen.setDashPattern({3, 1}); break;
@@ -249,7 +285,8 @@ QPolygonF ToPolygon(const GpPoint* points, INT count)
 }
 
 // The cardinal spline of GDI+ as cubic Bezier segments: the tangent at each point is the
-// chord between its neighbours scaled by the tension, so tension 0 gives straight segments.
+// chord between its neighbours scaled by the tension, so tension 0 gives straight segments,
+// added as lines: they draw the same, and stroking and filling them is quicker.
 // An open curve repeats its end points as their own neighbours; a closed one wraps around.
 void AddCardinalSegments(QPainterPath& path, const QPolygonF& p, qreal tension, bool closed)
 {
@@ -262,6 +299,10 @@ void AddCardinalSegments(QPainterPath& path, const QPolygonF& p, qreal tension, 
     };
     const qreal k = tension / 3;
     for (int i = 0; i < segments; ++i) {
+        if (k == 0) {
+            path.lineTo(at(i + 1));
+            continue;
+        }
         const QPointF p0 = at(i - 1), p1 = at(i), p2 = at(i + 1), p3 = at(i + 2);
         path.cubicTo(p1 + (p2 - p0) * k, p2 - (p3 - p1) * k, p2);
     }
@@ -297,6 +338,17 @@ QPainterPath Rectangle(qreal x, qreal y, qreal width, qreal height)
     return rectangle;
 }
 
+// The stroke outline of an ellipse is two smooth rings, which stay apart while the pen reaches
+// no further than the tightest bend's radius, min(a, b)^2 / max(a, b) for the half-axes.
+Outline EllipseOutline(const GpPen* pen, qreal width, qreal height)
+{
+    if (!pen)
+        return Outline::MayOverlap;
+    const qreal a = qAbs(width) / 2, b = qAbs(height) / 2;
+    const qreal tightestRadius = std::min(a, b) * std::min(a, b) / std::max(a, b);
+    return std::max<qreal>(pen->width, 1) / 2 <= tightestRadius ? Outline::Simple : Outline::MayOverlap;
+}
+
 QPainterPath Ellipse(qreal x, qreal y, qreal width, qreal height)
 {
     QPainterPath ellipse;
@@ -304,13 +356,28 @@ QPainterPath Ellipse(qreal x, qreal y, qreal width, qreal height)
     return ellipse;
 }
 
-// Qt counts angles counter-clockwise.
-QPainterPath Arc(const QRectF& box, qreal startAngle, qreal sweepAngle)
+// GDI+ measures an arc's angles from the box's centre to the point on the ellipse; Qt takes
+// them as the ellipse's parameter. The two agree in a square box only. The result stays in
+// the same quarter turn as the angle, so sweeps keep their direction and their full turns.
+qreal EllipseParameter(const QRectF& box, qreal angle)
 {
-    QPainterPath arc;
-    arc.arcMoveTo(box, -startAngle);
-    arc.arcTo(box, -startAngle, -sweepAngle);
-    return arc;
+    if (box.width() == box.height())
+        return angle;
+    const qreal radians = qDegreesToRadians(angle);
+    const qreal parameter =
+        qRadiansToDegrees(std::atan2(box.width() * std::sin(radians), box.height() * std::cos(radians)));
+    return angle + std::remainder(parameter - angle, 360.0);
+}
+
+// Adds the arc to the figure, joined to where it ended. Qt counts angles counter-clockwise.
+void AddArc(GpPath& path, const QRectF& box, qreal startAngle, qreal sweepAngle)
+{
+    const qreal start = EllipseParameter(box, startAngle);
+    const qreal end = EllipseParameter(box, startAngle + sweepAngle);
+    QPainterPath startPoint;
+    startPoint.arcMoveTo(box, -start);
+    ContinueFigureAt(path, startPoint.currentPosition());
+    path.path.arcTo(box, -start, -(end - start));
 }
 
 QPainterPath Polyline(const GpPoint* points, INT count)
@@ -348,12 +415,13 @@ bool ValidGraphics(const GpGraphics* graphics)
     return graphics && graphics->painter && graphics->painter->isActive();
 }
 
-GpStatus StrokeShape(GpGraphics* graphics, const GpPen* pen, const QPainterPath& shape)
+GpStatus StrokeShape(GpGraphics* graphics, const GpPen* pen, const QPainterPath& shape,
+                     Outline outline = Outline::MayOverlap)
 {
     if (!ValidGraphics(graphics) || !pen)
         return InvalidParameter;
     DeviceScope device(*graphics);
-    device.Stroke(shape, *pen);
+    device.Stroke(shape, *pen, outline);
     return Ok;
 }
 
@@ -535,12 +603,7 @@ GpStatus GdipAddPathArcI(GpPath* path, INT x, INT y, INT width, INT height, REAL
     Record("GdipAddPathArcI", x, y, width, height, startAngle, sweepAngle);
     if (!path || width <= 0 || height <= 0)
         return InvalidParameter;
-    // Qt counts angles counter-clockwise.
-    const QRectF box(x, y, width, height);
-    QPainterPath start;
-    start.arcMoveTo(box, -startAngle);
-    ContinueFigureAt(*path, start.currentPosition());
-    path->path.arcTo(box, -startAngle, -sweepAngle);
+    AddArc(*path, QRectF(x, y, width, height), startAngle, sweepAngle);
     return Ok;
 }
 
@@ -605,19 +668,23 @@ GpStatus GdipDrawArcI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width,
     Record("GdipDrawArcI", x, y, width, height, startAngle, sweepAngle);
     if (width <= 0 || height <= 0)
         return InvalidParameter;
-    return StrokeShape(graphics, pen, Arc(QRectF(x, y, width, height), startAngle, sweepAngle));
+    GpPath arc;
+    AddArc(arc, QRectF(x, y, width, height), startAngle, sweepAngle);
+    // A part of the ellipse's ring is as simple as the whole ring; more than a turn overlaps.
+    const Outline outline = qAbs(sweepAngle) < 360 ? EllipseOutline(pen, width, height) : Outline::MayOverlap;
+    return StrokeShape(graphics, pen, arc.path, outline);
 }
 
 GpStatus GdipDrawEllipse(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width, REAL height)
 {
     Record("GdipDrawEllipse", x, y, width, height);
-    return StrokeShape(graphics, pen, Ellipse(x, y, width, height));
+    return StrokeShape(graphics, pen, Ellipse(x, y, width, height), EllipseOutline(pen, width, height));
 }
 
 GpStatus GdipDrawEllipseI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width, INT height)
 {
     Record("GdipDrawEllipseI", x, y, width, height);
-    return StrokeShape(graphics, pen, Ellipse(x, y, width, height));
+    return StrokeShape(graphics, pen, Ellipse(x, y, width, height), EllipseOutline(pen, width, height));
 }
 
 GpStatus GdipDrawClosedCurve2I(GpGraphics* graphics, GpPen* pen, const GpPoint* points, INT count, REAL tension)

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 #include <QtTest>
 
 #include <cmath>
@@ -40,12 +41,13 @@ PathHandle MakePath(GpFillMode mode)
 }
 
 // A painter on a transparent image with a graphics object on it, smoothing as the helper
-// asks for it.
+// asks for it. The size is in device-independent pixels.
 class Canvas {
 public:
-    Canvas(int width, int height)
-        : image(width, height, QImage::Format_ARGB32_Premultiplied)
+    Canvas(int width, int height, qreal pixelRatio = 1)
+        : image(QSize(width, height) * pixelRatio, QImage::Format_ARGB32_Premultiplied)
     {
+        image.setDevicePixelRatio(pixelRatio);
         image.fill(Qt::transparent);
         painter.begin(&image);
         GdipCreateFromHDC(&painter, &graphics);
@@ -81,6 +83,20 @@ double Coverage(const QImage& image)
     return sum / 255;
 }
 
+// Where two renderings of one shape differ in coverage by more than antialiasing's rounding,
+// or an empty text when they agree.
+QString CoverageDifference(const QImage& expected, const QImage& actual)
+{
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const int want = qAlpha(expected.pixel(x, y)), got = qAlpha(actual.pixel(x, y));
+            if (qAbs(want - got) > 3)
+                return QStringLiteral("alpha %1 where %2 was expected, at (%3,%4)").arg(got).arg(want).arg(x).arg(y);
+        }
+    }
+    return QString();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(GpDashStyle)
@@ -103,6 +119,17 @@ private slots:
     void fillsBlendSourceOverOrCopy();
     void arcsRunClockwiseFromTheXAxis_data();
     void arcsRunClockwiseFromTheXAxis();
+    void thinnestPenDrawsAsWidthOne_data();
+    void thinnestPenDrawsAsWidthOne();
+    void thickOutlinesCoverEachPixelOnce_data();
+    void thickOutlinesCoverEachPixelOnce();
+    void sharpJoinsKeepTheirMiterUpToTheLimit_data();
+    void sharpJoinsKeepTheirMiterUpToTheLimit();
+    void recordingKeepsWhatLiesBeyondItsSize();
+    void translucentFillsBlendEachPixelOnce_data();
+    void translucentFillsBlendEachPixelOnce();
+    void oneLongDashDrawsTheSolidLine_data();
+    void oneLongDashDrawsTheSolidLine();
     void fillModesDecideTheCentreOfAStar_data();
     void fillModesDecideTheCentreOfAStar();
     void cardinalSplinePassesThroughItsPoints_data();
@@ -256,30 +283,169 @@ void tst_GdiplusFlat::fillsBlendSourceOverOrCopy()
 
 void tst_GdiplusFlat::arcsRunClockwiseFromTheXAxis_data()
 {
+    QTest::addColumn<QRect>("box");
     QTest::addColumn<REAL>("start");
+    QTest::addColumn<REAL>("sweep");
     QTest::addColumn<QPoint>("inked");
     QTest::addColumn<QPoint>("blank");
 
     // Box (0,0,40,40), a quarter circle each; the middle of a quarter lies 14 pixels from
     // the box's centre in both directions.
-    QTest::newRow("180: top left") << REAL(180) << QPoint(6, 6) << QPoint(34, 34);
-    QTest::newRow("270: top right") << REAL(270) << QPoint(34, 6) << QPoint(6, 6);
-    QTest::newRow("0: bottom right") << REAL(0) << QPoint(34, 34) << QPoint(34, 6);
-    QTest::newRow("90: bottom left") << REAL(90) << QPoint(6, 34) << QPoint(34, 34);
+    const QRect circle(0, 0, 40, 40);
+    QTest::newRow("180: top left") << circle << REAL(180) << REAL(90) << QPoint(6, 6) << QPoint(34, 34);
+    QTest::newRow("270: top right") << circle << REAL(270) << REAL(90) << QPoint(34, 6) << QPoint(6, 6);
+    QTest::newRow("0: bottom right") << circle << REAL(0) << REAL(90) << QPoint(34, 34) << QPoint(34, 6);
+    QTest::newRow("90: bottom left") << circle << REAL(90) << REAL(90) << QPoint(6, 34) << QPoint(34, 34);
+    // In a flat box the angles point at the arc from the centre (100,50): 45 to 55 degrees
+    // run from (145,95) to (133,97). Taken as the ellipse's parameter instead, the arc would
+    // run from (171,85) to (157,91).
+    const QRect flat(0, 0, 200, 100);
+    QTest::newRow("flat box, 45 to 55") << flat << REAL(45) << REAL(10) << QPoint(139, 96) << QPoint(164, 88);
+    QTest::newRow("flat box, 55 back to 45") << flat << REAL(55) << REAL(-10) << QPoint(139, 96) << QPoint(164, 88);
+    QTest::newRow("flat box, -315 to -305") << flat << REAL(-315) << REAL(10) << QPoint(139, 96) << QPoint(164, 88);
 }
 
 void tst_GdiplusFlat::arcsRunClockwiseFromTheXAxis()
 {
+    QFETCH(QRect, box);
     QFETCH(REAL, start);
+    QFETCH(REAL, sweep);
     QFETCH(QPoint, inked);
     QFETCH(QPoint, blank);
 
-    Canvas canvas(42, 42);
-    auto pen = MakePen(kOpaqueBlack, 3);
-    QCOMPARE(GdipDrawArcI(canvas.graphics, pen.get(), 0, 0, 40, 40, start, 90), Ok);
-    const QImage& image = canvas.Finish();
-    QVERIFY(qAlpha(image.pixel(inked)) > 200);
-    QCOMPARE(qAlpha(image.pixel(blank)), 0);
+    // Drawn as an arc, and as a path holding the arc.
+    for (const bool asPath : {false, true}) {
+        Canvas canvas(box.width() + 2, box.height() + 2);
+        auto pen = MakePen(kOpaqueBlack, 3);
+        auto path = MakePath(FillModeAlternate);
+        if (asPath) {
+            QCOMPARE(GdipAddPathArcI(path.get(), box.x(), box.y(), box.width(), box.height(), start, sweep), Ok);
+            QCOMPARE(GdipDrawPath(canvas.graphics, pen.get(), path.get()), Ok);
+        } else {
+            QCOMPARE(GdipDrawArcI(canvas.graphics, pen.get(), box.x(), box.y(), box.width(), box.height(), start,
+                                  sweep),
+                     Ok);
+        }
+        const QImage& image = canvas.Finish();
+        QVERIFY(qAlpha(image.pixel(inked)) > 200);
+        QCOMPARE(qAlpha(image.pixel(blank)), 0);
+    }
+}
+
+void tst_GdiplusFlat::thinnestPenDrawsAsWidthOne_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<qreal>("pixelRatio");
+
+    for (const qreal ratio : {1.0, 2.0}) {
+        QTest::addRow("closed outline, pixel ratio %g", ratio) << 0 << ratio;
+        QTest::addRow("dotted line, pixel ratio %g", ratio) << 1 << ratio;
+        QTest::addRow("dashed slanted line, pixel ratio %g", ratio) << 2 << ratio;
+    }
+}
+
+void tst_GdiplusFlat::thinnestPenDrawsAsWidthOne()
+{
+    QFETCH(int, shape);
+    QFETCH(qreal, pixelRatio);
+
+    const auto draw = [&](REAL width) {
+        Canvas canvas(40, 20, pixelRatio);
+        auto pen = MakePen(kOpaqueBlack, width);
+        const REAL dots[] = {1, 2};
+        const REAL dashes[] = {2, 7};
+        switch (shape) {
+        case 0: GdipDrawRectangleI(canvas.graphics, pen.get(), 2, 2, 12, 8); break;
+        case 1:
+            GdipSetPenDashArray(pen.get(), dots, 2);
+            GdipDrawLineI(canvas.graphics, pen.get(), 2, 5, 15, 5);
+            break;
+        case 2:
+            GdipSetPenDashArray(pen.get(), dashes, 2);
+            GdipDrawLineI(canvas.graphics, pen.get(), 1, 1, 18, 9);
+            break;
+        }
+        return canvas.Finish();
+    };
+
+    const QImage thinnest = draw(0);
+    QCOMPARE(thinnest, draw(1));
+    if (shape == 0 && pixelRatio == 1) {
+        // The corner where the outline closes is covered like every other corner.
+        QCOMPARE(qAlpha(thinnest.pixel(2, 2)), 255);
+        QCOMPARE(qAlpha(thinnest.pixel(14, 10)), 255);
+    }
+}
+
+void tst_GdiplusFlat::thickOutlinesCoverEachPixelOnce_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<QPoint>("innerCorner");
+
+    // Width 2 centred on the corner's pixel centre: three quarters of the pixel just
+    // inside the corner are covered, and nothing more where the two sides overlap.
+    QTest::newRow("rectangle, top left") << 0 << QPoint(3, 3);
+    QTest::newRow("rectangle, bottom right") << 0 << QPoint(11, 11);
+    QTest::newRow("polyline, right-angle join") << 1 << QPoint(11, 3);
+    QTest::newRow("path of lines, right-angle join") << 2 << QPoint(11, 3);
+}
+
+void tst_GdiplusFlat::thickOutlinesCoverEachPixelOnce()
+{
+    QFETCH(int, shape);
+    QFETCH(QPoint, innerCorner);
+
+    Canvas canvas(16, 16);
+    auto pen = MakePen(kOpaqueBlack, 2);
+    const GpPoint corner[] = {{2, 2}, {12, 2}, {12, 12}};
+    auto path = MakePath(FillModeAlternate);
+    switch (shape) {
+    case 0: QCOMPARE(GdipDrawRectangleI(canvas.graphics, pen.get(), 2, 2, 10, 10), Ok); break;
+    case 1: QCOMPARE(GdipDrawLinesI(canvas.graphics, pen.get(), corner, 3), Ok); break;
+    case 2:
+        QCOMPARE(GdipAddPathLineI(path.get(), 2, 2, 12, 2), Ok);
+        QCOMPARE(GdipAddPathLineI(path.get(), 12, 2, 12, 12), Ok);
+        QCOMPARE(GdipDrawPath(canvas.graphics, pen.get(), path.get()), Ok);
+        break;
+    }
+    const int alpha = qAlpha(canvas.Finish().pixel(innerCorner));
+    QVERIFY2(qAbs(alpha - 191) <= 2, qPrintable(QString::number(alpha)));
+}
+
+void tst_GdiplusFlat::sharpJoinsKeepTheirMiterUpToTheLimit_data()
+{
+    QTest::addColumn<double>("angle");
+    QTest::addColumn<double>("distance");
+    QTest::addColumn<bool>("covered");
+
+    // Two segments of width 10 meeting at the given angle; a pixel on the miter's axis at the
+    // given distance from the join point. The miter of two sides meeting at angle a is
+    // 1 / sin(a / 2) widths long from the inner to the outer corner: up to 10 it is drawn
+    // in full, beyond 10 it is cut off 5 widths (50 pixels) from the join point.
+    QTest::newRow("20 degrees: 5.8 widths, drawn in full") << 20.0 << 23.0 << true;
+    QTest::newRow("10 degrees: 11.5 widths, cut off") << 10.0 << 52.0 << false;
+}
+
+void tst_GdiplusFlat::sharpJoinsKeepTheirMiterUpToTheLimit()
+{
+    QFETCH(double, angle);
+    QFETCH(double, distance);
+    QFETCH(bool, covered);
+
+    // In from the left along y = 40 to (60,40), then back to the left, rising at the angle.
+    const double radians = qDegreesToRadians(angle);
+    const GpPoint points[] = {{10, 40},
+                              {60, 40},
+                              {int(std::lround(60 - 60 * std::cos(radians))),
+                               int(std::lround(40 - 60 * std::sin(radians)))}};
+    Canvas canvas(140, 80);
+    auto pen = MakePen(kOpaqueBlack, 10);
+    QCOMPARE(GdipDrawLinesI(canvas.graphics, pen.get(), points, 3), Ok);
+    // The miter points away from the opening, half the angle below the x axis.
+    const QPoint probe(int(std::lround(60 + distance * std::cos(radians / 2))),
+                       int(std::lround(40 + distance * std::sin(radians / 2))));
+    const int alpha = qAlpha(canvas.Finish().pixel(probe));
+    QVERIFY2(covered ? alpha > 160 : alpha == 0, qPrintable(QString::number(alpha)));
 }
 
 void tst_GdiplusFlat::fillModesDecideTheCentreOfAStar_data()
@@ -356,6 +522,112 @@ void tst_GdiplusFlat::pathElementsJoinIntoOneFigure()
     const QImage& image = canvas.Finish();
     QCOMPARE(qAlpha(image.pixel(10, 10)), 255);
     QCOMPARE(qAlpha(image.pixel(25, 10)), 0);
+}
+
+void tst_GdiplusFlat::recordingKeepsWhatLiesBeyondItsSize()
+{
+    // A picture grows with what is drawn into it, so no part of a stroke may be left out as
+    // lying outside it.
+    QPicture picture;
+    QPainter recorder(&picture);
+    GpGraphics* graphics = nullptr;
+    QCOMPARE(GdipCreateFromHDC(&recorder, &graphics), Ok);
+    auto pen = MakePen(kOpaqueBlack, 2);
+    const GpPoint corner[] = {{10, 10}, {3000, 10}, {3000, 2000}};
+    QCOMPARE(GdipDrawLinesI(graphics, pen.get(), corner, 3), Ok);
+    QCOMPARE(GdipDrawLineI(graphics, pen.get(), 10, 1990, 3000, 1990), Ok);
+    GdipDeleteGraphics(graphics);
+    recorder.end();
+
+    QImage image(3010, 2010, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter player(&image);
+    player.drawPicture(0, 0, picture);
+    player.end();
+    QCOMPARE(qAlpha(image.pixel(1500, 10)), 255);
+    QCOMPARE(qAlpha(image.pixel(3000, 1500)), 255);
+    QCOMPARE(qAlpha(image.pixel(2500, 1990)), 255);
+}
+
+void tst_GdiplusFlat::translucentFillsBlendEachPixelOnce_data()
+{
+    QTest::addColumn<qreal>("pixelRatio");
+
+    QTest::newRow("pixel ratio 1") << 1.0;
+    QTest::newRow("pixel ratio 2") << 2.0;
+    QTest::newRow("pixel ratio 1.5") << 1.5;
+}
+
+void tst_GdiplusFlat::translucentFillsBlendEachPixelOnce()
+{
+    QFETCH(qreal, pixelRatio);
+
+    // A tall area with slanted edges and a hole, filled opaque and at alpha 100: every pixel
+    // of the translucent fill is the opaque one's coverage at 100/255, none blended twice.
+    const GpPoint area[] = {{3, 5}, {180, 2}, {150, 290}, {60, 297}, {60, 100}, {120, 100}, {110, 200}, {60, 200},
+                            {60, 297}, {10, 280}};
+    const auto fill = [&](ARGB color) {
+        Canvas canvas(200, 300, pixelRatio);
+        auto brush = MakeBrush(color);
+        GdipFillPolygonI(canvas.graphics, brush.get(), area, 10, FillModeAlternate);
+        return canvas.Finish();
+    };
+    const QImage opaque = fill(0xff000000);
+    const QImage translucent = fill(0x64000000);
+    QVERIFY(Coverage(opaque) > 20000);
+    for (int y = 0; y < opaque.height(); ++y) {
+        for (int x = 0; x < opaque.width(); ++x) {
+            const int expected = (qAlpha(opaque.pixel(x, y)) * 100 + 127) / 255;
+            const int actual = qAlpha(translucent.pixel(x, y));
+            if (qAbs(actual - expected) > 1)
+                QFAIL(qPrintable(QStringLiteral("alpha %1 where %2 was expected, at (%3,%4)")
+                                     .arg(actual)
+                                     .arg(expected)
+                                     .arg(x)
+                                     .arg(y)));
+        }
+    }
+}
+
+void tst_GdiplusFlat::oneLongDashDrawsTheSolidLine_data()
+{
+    QTest::addColumn<QList<QPoint>>("points");
+    QTest::addColumn<REAL>("width");
+
+    QTest::newRow("zigzag") << QList<QPoint>{{5, 60}, {25, 10}, {45, 60}, {65, 15}, {85, 60}, {95, 40}} << REAL(3);
+    QTest::newRow("closed square") << QList<QPoint>{{10, 10}, {80, 10}, {80, 60}, {10, 60}, {10, 10}} << REAL(2);
+    QTest::newRow("turning straight back") << QList<QPoint>{{10, 30}, {80, 30}, {20, 30}} << REAL(2);
+    QTest::newRow("miter cut off") << QList<QPoint>{{10, 30}, {90, 35}, {10, 40}} << REAL(4);
+    QTest::newRow("coming back alongside") << QList<QPoint>{{10, 30}, {90, 30}, {90, 32}, {10, 32}} << REAL(3);
+    QTest::newRow("legs closing in") << QList<QPoint>{{46, 5}, {48, 60}, {56, 60}, {50, 5}} << REAL(6);
+    QTest::newRow("short steps, thick pen") << QList<QPoint>{{10, 40}, {12, 30}, {13, 50}, {15, 20}, {60, 25}}
+                                            << REAL(6);
+    QTest::newRow("leaving the image") << QList<QPoint>{{-300, 80}, {50, 20}, {80, 50}, {900, -40}} << REAL(2);
+}
+
+void tst_GdiplusFlat::oneLongDashDrawsTheSolidLine()
+{
+    QFETCH(QList<QPoint>, points);
+    QFETCH(REAL, width);
+
+    // Solid and dashed outlines take different ways to the stroked area; a dash longer than
+    // the whole line must come out as the solid line.
+    std::vector<GpPoint> gpPoints;
+    for (const QPoint& point : points)
+        gpPoints.push_back(GpPoint{point.x(), point.y()});
+    const auto draw = [&](bool dashed) {
+        Canvas canvas(100, 70);
+        auto pen = MakePen(kOpaqueBlack, width);
+        const REAL oneDash[] = {10000, 1};
+        if (dashed)
+            GdipSetPenDashArray(pen.get(), oneDash, 2);
+        GdipDrawLinesI(canvas.graphics, pen.get(), gpPoints.data(), INT(gpPoints.size()));
+        return canvas.Finish();
+    };
+    const QImage solid = draw(false);
+    QVERIFY(Coverage(solid) > 10);
+    const QString difference = CoverageDifference(solid, draw(true));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void tst_GdiplusFlat::pathsStartAtTheirFirstPoint_data()
