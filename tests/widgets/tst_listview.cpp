@@ -479,7 +479,6 @@ void tst_ListView::curveIconsByPixel()
 
     // The view draws exactly these pictures, not a tinted one for the selected row.
     const QImage image = f.tree->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    image.save("/tmp/tst_listview_tree.png");
     QVERIFY(Find(image, f.tree->visualItemRect(f.Curve("C", 1)), selected).x() >= 0);
     QVERIFY(Find(image, f.tree->visualItemRect(f.Curve("C", 2)), normal).x() >= 0);
 }
