@@ -552,11 +552,20 @@ void tst_SettingView::detachingLeavesControlsDrivingNothing()
 
     CurveWatch watch(curve);
     QSignalSpy titles(mView.get(), &KXSettingView::SettingNameSet);
+    // Sections 1 to 4 sat at 0 dB, so their gain knobs switch their look on as they turn: the
+    // other two knobs of the section no longer follow.
+    std::vector<std::unique_ptr<QSignalSpy>> looks;
+    for (int section = 0; section < KXSettingView::EQSectionCount; ++section) {
+        looks.push_back(std::make_unique<QSignalSpy>(mView->mFrequencyKnobs[section], &KXKnob::EnabledSet));
+        looks.push_back(std::make_unique<QSignalSpy>(mView->mWidthKnobs[section], &KXKnob::EnabledSet));
+    }
     for (int section = 0; section < KXSettingView::EQSectionCount; ++section) {
         TurnUp(mView->mGainKnobs[section]);
         TurnUp(mView->mFrequencyKnobs[section]);
         TurnUp(mView->mWidthKnobs[section]);
     }
+    for (const auto& look : looks)
+        QCOMPARE(look->count(), 0);
     TurnUp(mView->mCrossoverKnob);
     TurnUp(mView->mOutputLevelKnob);
     QTest::mouseClick(mView->mSlopeButtons->button(0), Qt::LeftButton);
