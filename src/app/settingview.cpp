@@ -133,6 +133,8 @@ KXSettingView::KXSettingView(QWidget* parent, const char* name)
     controlRow->addStretch(0);
 
     mNameLabel = new QLabel(kNoCurveTitle, this);
+    // The title is made of names, which are plain text whatever they look like.
+    mNameLabel->setTextFormat(Qt::PlainText);
     SetPaletteColors(mNameLabel, mColorDark, mColorWhite);
     mNameLabel->setAutoFillBackground(true);
     mNameLabel->setFont(QFont(QStringLiteral("arial"), 10, QFont::Bold));
