@@ -75,8 +75,8 @@ QIcon IconFrom(const char* path)
 
 QPushButton* NewSlopeButton(const QString& order, const char* picture, QWidget* parent)
 {
-    // The picture stands in for the digit, as a Qt 3 button's pixmap replaced its text; Qt 6
-    // would squeeze the digit in beside the picture, so the digit only names the button.
+    // The picture shows the order; the 24-pixel button has no room for the digit beside it, so
+    // the digit only names the button.
     auto* button = new QPushButton(parent);
     button->setAccessibleName(order);
     const QPixmap pixmap(QString::fromLatin1(picture));
@@ -133,6 +133,8 @@ KXSettingView::KXSettingView(QWidget* parent, const char* name)
     controlRow->addStretch(0);
 
     mNameLabel = new QLabel(kNoCurveTitle, this);
+    // The title is made of names, which are plain text whatever they look like.
+    mNameLabel->setTextFormat(Qt::PlainText);
     SetPaletteColors(mNameLabel, mColorDark, mColorWhite);
     mNameLabel->setAutoFillBackground(true);
     mNameLabel->setFont(QFont(QStringLiteral("arial"), 10, QFont::Bold));

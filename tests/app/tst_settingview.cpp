@@ -170,6 +170,7 @@ private slots:
     void newListItemAttachesCurveRowsOnly();
     void createSettingName_data();
     void createSettingName();
+    void titleShowsNamesAsTyped();
     void curveDeletedWhileAttached();
     void helpTexts();
     void slopeButtonsShowTheirPictureOnly_data();
@@ -552,11 +553,20 @@ void tst_SettingView::detachingLeavesControlsDrivingNothing()
 
     CurveWatch watch(curve);
     QSignalSpy titles(mView.get(), &KXSettingView::SettingNameSet);
+    // Sections 1 to 4 sat at 0 dB, so their gain knobs switch their look on as they turn: the
+    // other two knobs of the section no longer follow.
+    std::vector<std::unique_ptr<QSignalSpy>> looks;
+    for (int section = 0; section < KXSettingView::EQSectionCount; ++section) {
+        looks.push_back(std::make_unique<QSignalSpy>(mView->mFrequencyKnobs[section], &KXKnob::EnabledSet));
+        looks.push_back(std::make_unique<QSignalSpy>(mView->mWidthKnobs[section], &KXKnob::EnabledSet));
+    }
     for (int section = 0; section < KXSettingView::EQSectionCount; ++section) {
         TurnUp(mView->mGainKnobs[section]);
         TurnUp(mView->mFrequencyKnobs[section]);
         TurnUp(mView->mWidthKnobs[section]);
     }
+    for (const auto& look : looks)
+        QCOMPARE(look->count(), 0);
     TurnUp(mView->mCrossoverKnob);
     TurnUp(mView->mOutputLevelKnob);
     QTest::mouseClick(mView->mSlopeButtons->button(0), Qt::LeftButton);
@@ -649,6 +659,21 @@ void tst_SettingView::createSettingName()
     QCOMPARE(titles.at(0).at(0).toString(), title);
     // The label follows the signal while a curve is attached, and only then.
     QCOMPARE(mView->mNameLabel->text(), attached ? title : labelBefore);
+}
+
+void tst_SettingView::titleShowsNamesAsTyped()
+{
+    // Names come from the user and from preset files: one that looks like markup is shown as
+    // it is written, as the tree shows it, and not as what the markup would draw.
+    KXWBELSetting* curve = CurveOf(*mPreset, 1);
+    mView->resize(900, 800);
+    mView->AttachSetting(curve);
+    curve->SetName(QString());
+    const QImage withoutName = mView->mNameLabel->grab().toImage();
+
+    curve->SetName(QStringLiteral("<b></b>"));
+    QCOMPARE(mView->mNameLabel->text(), QStringLiteral("Bass - <b></b>"));
+    QVERIFY(mView->mNameLabel->grab().toImage() != withoutName);
 }
 
 void tst_SettingView::curveDeletedWhileAttached()
