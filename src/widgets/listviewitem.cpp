@@ -5,12 +5,16 @@
 #include "listview.h"
 #include "wbelsetting.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
 #include <QPolygon>
 #include <QTreeWidget>
+
+#include <map>
+#include <tuple>
 
 const QColor gColorPaleBlue(174, 184, 209);
 const QColor gColorSlate(89, 101, 125);
@@ -59,6 +63,57 @@ QIcon Untinted(const QPixmap& pixmap)
     return icon;
 }
 
+// A curve icon shows only the curve's number and the selection, and every preset icon is the
+// same picture, so each distinct icon is drawn once and the rows share it: a library of a
+// thousand presets would otherwise hold nine thousand copies of nine pictures. The icons go
+// when the application does, since no pixmap may outlive it.
+class SharedIcons {
+public:
+    static const QIcon& Curve(const KXObject* object, bool selected)
+    {
+        const auto* curve = qobject_cast<const KXWBELSetting*>(object);
+        const Key key{selected ? Look::SelectedCurve : Look::Curve, curve != nullptr,
+                      curve ? curve->number : 0};
+        return Find(key, [&] { return CurveIcon(selected ? gColorOrange : QColor(Qt::white), object); });
+    }
+
+    static const QIcon& Preset()
+    {
+        return Find(Key{Look::Preset, false, 0}, [] { return PresetIcon(); });
+    }
+
+private:
+    enum class Look { Curve, SelectedCurve, Preset };
+    struct Key {
+        Look look;
+        bool numbered;
+        int number;
+        bool operator<(const Key& other) const
+        {
+            return std::tie(look, numbered, number) < std::tie(other.look, other.numbered, other.number);
+        }
+    };
+
+    template <typename Draw>
+    static const QIcon& Find(const Key& key, Draw draw)
+    {
+        std::map<Key, QIcon>& icons = Icons();
+        auto found = icons.find(key);
+        if (found == icons.end()) {
+            if (icons.empty())
+                qAddPostRoutine([] { Icons().clear(); });
+            found = icons.emplace(key, Untinted(draw())).first;
+        }
+        return found->second;
+    }
+
+    static std::map<Key, QIcon>& Icons()
+    {
+        static std::map<Key, QIcon> icons;
+        return icons;
+    }
+};
+
 QString NameOf(const KXObject* object)
 {
     return object ? object->GetName() : QString();
@@ -68,7 +123,7 @@ QString NameOf(const KXObject* object)
 
 KXListViewItem::KXListViewItem(QTreeWidget* parent, KXObject* object)
     : mObject(object)
-    , mIconSelected(Untinted(PresetIcon()))
+    , mIconSelected(SharedIcons::Preset())
 {
     setText(0, NameOf(object));
     if (parent)
@@ -77,8 +132,8 @@ KXListViewItem::KXListViewItem(QTreeWidget* parent, KXObject* object)
 
 KXListViewItem::KXListViewItem(QTreeWidgetItem* parent, KXObject* object)
     : mObject(object)
-    , mIconNormal(Untinted(CurveIcon(Qt::white, object)))
-    , mIconSelected(Untinted(CurveIcon(gColorOrange, object)))
+    , mIconNormal(SharedIcons::Curve(object, false))
+    , mIconSelected(SharedIcons::Curve(object, true))
 {
     setText(0, NameOf(object));
     if (parent)

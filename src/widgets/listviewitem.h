@@ -17,9 +17,10 @@ extern const QColor gColorWhite;    // curve number
 extern const QColor gColorOrange;   // behind a selected curve's disc; fill of the triangle
 
 // One row of the preset tree: a preset or one of its curves. The row remembers the object it
-// stands for (not owned) and its two icons, drawn once when the row is made: a curve row shows
-// a disc with the curve's number, on orange while the row is selected; a preset row shows an
-// orange triangle while one of its curves is selected and no icon otherwise.
+// stands for (not owned) and its two icons, taken when the row is made from pictures drawn once
+// and shared by every row that looks alike: a curve row shows a disc with the curve's number,
+// on orange while the row is selected; a preset row shows an orange triangle while one of its
+// curves is selected and no icon otherwise.
 //
 // A new row goes first among its siblings, which the tree's rebuild relies on: rows made for
 // A, B, C in turn show C, B, A.
