@@ -10,6 +10,7 @@
 #include "knob.h"
 #include "wbelgroupsetting.h"
 #include "wbelsetting.h"
+#include "applicationbenchmarkmain.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -147,15 +148,5 @@ BENCHMARK(BM_PanelMemory)->Arg(0)->Arg(1)->ArgNames({"shown"})->Iterations(3)->U
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    QApplication application(qtArgc, argv);
-    QApplication::setStyle(gFlatStyle);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksInApplication<QApplication>(argc, argv, [] { QApplication::setStyle(gFlatStyle); });
 }

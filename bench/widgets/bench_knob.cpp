@@ -3,6 +3,7 @@
 // repaint it makes at once). Set up as the curve editor sets its knobs up.
 
 #include "knob.h"
+#include "applicationbenchmarkmain.h"
 
 #include <QApplication>
 #include <QImage>
@@ -67,14 +68,5 @@ BENCHMARK(BM_KnobStep)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    QApplication application(qtArgc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksInApplication<QApplication>(argc, argv);
 }

@@ -6,6 +6,7 @@
 #include "axis.h"
 #include "frequencyresponsegraph.h"
 #include "tbuffer.h"
+#include "applicationbenchmarkmain.h"
 
 #include <QApplication>
 #include <QImage>
@@ -96,14 +97,5 @@ BENCHMARK(BM_ResponseGraphPaintWithRebuild)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    QApplication application(qtArgc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksInApplication<QApplication>(argc, argv);
 }

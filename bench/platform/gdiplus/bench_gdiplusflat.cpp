@@ -4,6 +4,7 @@
 // cached background (thinnest pens, the grid dotted or solid), drawn when the cache is rebuilt.
 
 #include "gdiplusflat.h"
+#include "applicationbenchmarkmain.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -187,18 +188,11 @@ BENCHMARK(BM_GridAndFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    QGuiApplication application(qtArgc, argv);
     ULONG_PTR token = 0;
-    const GdiplusStartupInput input;
-    GdiplusStartup(&token, &input, nullptr);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = RunBenchmarksInApplication<QGuiApplication>(argc, argv, [&token] {
+        const GdiplusStartupInput input;
+        GdiplusStartup(&token, &input, nullptr);
+    });
     GdiplusShutdown(token);
-    return 0;
+    return result;
 }
