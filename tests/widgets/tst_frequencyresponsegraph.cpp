@@ -108,6 +108,7 @@ void tst_FrequencyResponseGraph::dbTicks_data()
     QTest::newRow("max half a dB below min: empty") << 10.f << 9.5f << 5.f << 0 << 0.f;
     QTest::newRow("max 1 dB below min: empty") << 10.f << 9.f << 5.f << 0 << 0.f;
     QTest::newRow("upside down: empty") << 110.f << 50.f << 10.f << 0 << 0.f;
+    QTest::newRow("span beyond any buffer length: empty") << -1e10f << 1e10f << 5.f << 0 << 0.f;
 }
 
 void tst_FrequencyResponseGraph::dbTicks()
