@@ -49,7 +49,8 @@ int KXAxis::Map(tfloat value) const
     if (!mLogarithmic) {
         c = (value - mMin) / (mMax - mMin);
     } else if (value > 0) {
-        // Both logarithms of single-precision quantities, as the grid positions have always been.
+        // The ratio and the span's logarithm are rounded to single precision, which decides on
+        // which pixel a grid line at a decade boundary lands.
         const float inverseMin = 1.0f / mMin;
         const float ratio = value * inverseMin;
         const float span = float(std::log10(double(mMax * inverseMin)));

@@ -29,7 +29,7 @@ public:
     KXAxis(tfloat min, tfloat max, TBuffer* ticks, TBuffer* labels, QPen pen, const QString& units, bool log);
     ~KXAxis() override;
 
-    // Truncated toward zero, like the original integer geometry. A position that is not finite
+    // Truncated toward zero to whole pixels. A position that is not finite
     // or lies more than kFarOutside pixels beyond the rectangle is held at that distance, so
     // a value of minus infinity ends up far before the start and never overflows an int.
     int Map(tfloat value) const;

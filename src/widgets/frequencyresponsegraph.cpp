@@ -9,6 +9,8 @@
 namespace {
 
 constexpr float kMagnitudeTension = 0.1f;
+// 2^32, the first whole number a buffer length cannot hold.
+constexpr float kBufferLengthLimit = 4294967296.0f;
 
 } // namespace
 
@@ -117,9 +119,10 @@ void KXFrequencyResponseGraphWidget::UpdateFrequencyAxis()
 void KXFrequencyResponseGraphWidget::UpdateDbAxis()
 {
     // One entry per whole dB of the span, spaced by the step: the count does not depend on the
-    // step. A range upside down by a dB or more has no entries at all.
+    // step. A range upside down by a dB or more has no entries at all, and neither has one
+    // whose span no buffer length can hold (converting it would be undefined).
     const float span = std::trunc(mDbMax - mDbMin);
-    const uint32 count = span > 0 && std::isfinite(span) ? uint32(span) : 0;
+    const uint32 count = span > 0 && span < kBufferLengthLimit ? uint32(span) : 0;
     const std::unique_ptr<TBuffer> ticks(NewTBuffer(count, 0, ""));
     for (uint32 i = 0; i < count; ++i)
         ticks->data[i] = mDbMin + float(i) * mDbStep;

@@ -108,6 +108,7 @@ void tst_FrequencyResponseGraph::dbTicks_data()
     QTest::newRow("max half a dB below min: empty") << 10.f << 9.5f << 5.f << 0 << 0.f;
     QTest::newRow("max 1 dB below min: empty") << 10.f << 9.f << 5.f << 0 << 0.f;
     QTest::newRow("upside down: empty") << 110.f << 50.f << 10.f << 0 << 0.f;
+    QTest::newRow("span beyond any buffer length: empty") << -1e10f << 1e10f << 5.f << 0 << 0.f;
 }
 
 void tst_FrequencyResponseGraph::dbTicks()
@@ -235,7 +236,9 @@ void tst_FrequencyResponseGraph::phasePlotsAddNothing()
 void tst_FrequencyResponseGraph::zeroMagnitudeRunsOffTheBottom()
 {
     // A notch of zero magnitude at 60 Hz: minus infinity dB, held far below the plot, so the
-    // curve dives off the bottom edge there and the plot stays intact elsewhere.
+    // curve dives off the bottom edge there and the plot stays intact elsewhere. Plotted as the
+    // curve editor plots, with straight segments: a tension above 0 bends the neighbouring
+    // segments up through the top of the plot on their way to so distant a point.
     auto graph = MakeEditorGraph();
     auto frequencies = FrequencyGrid();
     std::vector<float> magnitudes(512, 1.f);
@@ -244,7 +247,8 @@ void tst_FrequencyResponseGraph::zeroMagnitudeRunsOffTheBottom()
         ++notch;
     magnitudes[notch] = 0;
     auto magnitude = BufferOf(magnitudes);
-    graph->AddMagnitudePlot(frequencies.get(), magnitude.get(), nullptr);
+    graph->AddMagnitudePlot(frequencies.get(), magnitude.get(), nullptr, "Frequency Response",
+                            QPen(QColor(250, 157, 51), 2), QColor(250, 157, 51), 0);
     const QImage image = graph->grab().toImage();
 
     const QColor orange(250, 157, 51), background(197, 205, 220);
@@ -263,6 +267,13 @@ void tst_FrequencyResponseGraph::zeroMagnitudeRunsOffTheBottom()
         QVERIFY2(pen >= 2, qPrintable(QString("row %1").arg(y)));
     }
     COMPARE_PIXEL(image, QPoint(notchX, 480), background);
+    // Neither pen nor fill rises above the curve around the notch (the 60 Hz grid line does).
+    for (int x = notchX - 8; x <= notchX + 8; ++x) {
+        for (int y : {1, zeroDb / 2, zeroDb - 20}) {
+            const QRgb pixel = image.pixel(x, y);
+            QVERIFY2(!Near(pixel, orange, 60) && !Near(pixel, fill, 10), qPrintable(QString("%1, %2").arg(x).arg(y)));
+        }
+    }
 }
 
 QTEST_MAIN(tst_FrequencyResponseGraph)

@@ -265,7 +265,10 @@ void tst_GraphWidget::lengthMismatchIsLeftOutUntilUpdated()
     // Same lengths again: copied into the stored buffers.
     std::fill(ys.begin(), ys.end(), 90.f);
     auto higher = BufferOf(ys);
-    graph->GetPlot("mismatch")->UpdateData(higher.get(), x.get());
+    KXDataSet* plot = graph->GetPlot("mismatch");
+    const TBuffer* storedY = plot->mY;
+    plot->UpdateData(higher.get(), x.get());
+    QCOMPARE(plot->mY, storedY);
     const QImage moved = Picture(graph.get());
     COMPARE_PIXEL(moved, QPoint(200, 49), kBackground);
     QVERIFY(OnLine(moved, QPoint(200, 19)));
