@@ -3,6 +3,7 @@
 #include "biquaddesign.h"
 #include "biquadmagnitude.h"
 #include "pseudorandom.h"
+#include "vectorstate.h"
 
 #include <QtGlobal>
 
@@ -66,6 +67,7 @@ float NextOffset()
 
 BiquadCoefficients FitPeak(float samplingRate, float gainDb, float frequency, float q)
 {
+    ClearUpperVectorState();
     const ProbePhi phi = ProbePhiAround(samplingRate, frequency);
     const PeakCandidate stored{gainDb, frequency, q};
 
