@@ -3,11 +3,14 @@
 
 #include "emulatedbox.h"
 #include "eqband.h"
+#include "peakfit.h"
+#include "vectorstate.h"
 #include "wbeldocument.h"
 #include "wbelgroupsetting.h"
 #include "wbelsetting.h"
 
 #include <QCoreApplication>
+#include <QDomDocument>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -99,6 +102,42 @@ void OpenLibrary(benchmark::State& state, Library& (*library)())
 }
 BENCHMARK_CAPTURE(OpenLibrary, varied_gains, VariedGainLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(OpenLibrary, hard_peaks, HardPeakLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The library's first presets as a document of their own.
+QByteArray LibraryHead(int presets)
+{
+    QFile& file = VariedGainLibrary().file;
+    file.open(QIODevice::ReadOnly);
+    const QByteArray text = file.readAll();
+    file.close();
+    const QByteArray endTag = "</preset>";
+    qsizetype end = 0;
+    for (int i = 0; i < presets; ++i)
+        end = text.indexOf(endTag, end) + endTag.size();
+    return text.left(end) + "\n</YBEL-Settings>\n";
+}
+
+// One full fitting search (all 500 passes) right after Qt's XML parser has read presets, and
+// the same search with the processor's vector state clean, as in a process that has read
+// nothing: the two must cost the same.
+void PeakSearch(benchmark::State& state, bool afterParsing)
+{
+    // A few presets: parsing the whole library before every search would take all the time.
+    const QByteArray text = LibraryHead(10);
+    if (!QDomDocument().setContent(text))
+        state.SkipWithError("the presets did not parse");
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (afterParsing)
+            QDomDocument().setContent(text);
+        else
+            ClearUpperVectorState();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(FitPeak(32000.0f, 6.0f, 1000.0f, 5.0f));
+    }
+}
+BENCHMARK_CAPTURE(PeakSearch, clean, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PeakSearch, after_parsing, true)->Unit(benchmark::kMicrosecond);
 
 void SaveLibrary(benchmark::State& state)
 {
