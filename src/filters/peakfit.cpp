@@ -46,14 +46,24 @@ ProbeValues MagnitudesAt(const BiquadCoefficients& c, const ProbePhi& phi)
     return values;
 }
 
-float RmsRelativeError(const ProbeValues& current, const ProbeValues& target)
+// RMS of the relative differences between c's magnitudes at the probes and target, in single
+// precision; or, as soon as it is certain to come out at bound or above, a value at or above
+// bound without evaluating the remaining probes. The squares only add to the sum, so the
+// error of a partial sum is a floor for the whole: most candidates are decided by the first
+// probes.
+float RmsRelativeError(const BiquadCoefficients& c, const ProbePhi& phi, const ProbeValues& target, float bound)
 {
+    const BiquadMagnitude magnitude(c);
     float sum = 0.0f;
+    float error = 0.0f;
     for (int i = 0; i < probeCount; ++i) {
-        const float relative = (current[i] - target[i]) / target[i];
+        const float relative = (magnitude.At(phi[i]) - target[i]) / target[i];
         sum += relative * relative;
+        error = std::sqrt(0.14285715f * sum);
+        if (error >= bound)
+            break;
     }
-    return std::sqrt(0.14285715f * sum);
+    return error;
 }
 
 // In [-1, 0]: the search only ever lowers a parameter.
@@ -85,7 +95,9 @@ BiquadCoefficients FitPeak(float samplingRate, float gainDb, float frequency, fl
             target = MagnitudesAt(exact, phi);
         rounded = QuantizedQ20(Normalised(exact, true));
 
-        const float error = RmsRelativeError(MagnitudesAt(rounded, phi), target);
+        // bestError never falls below the tolerance, so an error cut short at bestError
+        // misses both.
+        const float error = RmsRelativeError(rounded, phi, target, bestError);
         if (error < tolerance) {
             metTolerance = true;
             break;
