@@ -66,6 +66,18 @@ float RmsRelativeError(const BiquadCoefficients& c, const ProbePhi& phi, const P
     return error;
 }
 
+// QuantizedQ20(Normalised(exact, true)), rounding only what can change: the leading
+// coefficients come out of the normalisation as exactly 1, which the rounding keeps.
+BiquadCoefficients RoundedPeak(const BiquadCoefficients& exact)
+{
+    BiquadCoefficients c = Normalised(exact, true);
+    c.b1 = QuantizeQ20(c.b1);
+    c.b2 = QuantizeQ20(c.b2);
+    c.a1 = QuantizeQ20(c.a1);
+    c.a2 = QuantizeQ20(c.a2);
+    return c;
+}
+
 // In [-1, 0]: the search only ever lowers a parameter.
 float NextOffset()
 {
@@ -93,7 +105,7 @@ BiquadCoefficients FitPeak(float samplingRate, float gainDb, float frequency, fl
             DesignPeak(samplingRate, candidate.gain, candidate.frequency, candidate.q);
         if (pass == 1)
             target = MagnitudesAt(exact, phi);
-        rounded = QuantizedQ20(Normalised(exact, true));
+        rounded = RoundedPeak(exact);
 
         // bestError never falls below the tolerance, so an error cut short at bestError
         // misses both.
