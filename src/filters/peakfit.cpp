@@ -7,6 +7,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -15,6 +16,9 @@ namespace {
 constexpr double pi = 3.14159265358979323846;
 constexpr int probeCount = 7;
 constexpr int maxPasses = 500;
+// Every pass but the first and the last.
+constexpr int randomCandidates = maxPasses - 2;
+constexpr int batchSize = 4;
 constexpr float tolerance = 0.01f;
 
 using ProbeValues = std::array<float, probeCount>;
@@ -79,9 +83,9 @@ BiquadCoefficients RoundedPeak(const BiquadCoefficients& exact)
 }
 
 // In [-1, 0]: the search only ever lowers a parameter.
-float NextOffset()
+float NextOffset(PseudoRandomGenerator& random)
 {
-    const uint32 r = PeakSearchRandom().Next();
+    const uint32 r = random.Next();
     return (float(r) - 32767.0f) * 3.0518509e-5f;
 }
 
@@ -92,52 +96,69 @@ BiquadCoefficients FitPeak(float samplingRate, float gainDb, float frequency, fl
     ClearUpperVectorState();
     const ProbePhi phi = ProbePhiAround(samplingRate, frequency);
     const PeakCandidate stored{gainDb, frequency, q};
+    const BiquadCoefficients exact = DesignPeak(samplingRate, gainDb, frequency, q);
+    const ProbeValues target = MagnitudesAt(exact, phi);
 
-    ProbeValues target{};
-    PeakCandidate candidate = stored;
     PeakCandidate best = stored;
     float bestError = 1.0f;
-    BiquadCoefficients rounded;
-    bool metTolerance = false;
-    int pass = 1;
-    for (;; ++pass) {
-        const BiquadCoefficients exact =
-            DesignPeak(samplingRate, candidate.gain, candidate.frequency, candidate.q);
-        if (pass == 1)
-            target = MagnitudesAt(exact, phi);
-        rounded = RoundedPeak(exact);
-
-        // bestError never falls below the tolerance, so an error cut short at bestError
-        // misses both.
+    // Whether the candidate meets the tolerance; if not, it is recorded when it is the best so
+    // far. bestError never falls below the tolerance, so an error cut short at bestError
+    // misses both.
+    const auto meetsTolerance = [&](const PeakCandidate& candidate, const BiquadCoefficients& rounded) {
         const float error = RmsRelativeError(rounded, phi, target, bestError);
-        if (error < tolerance) {
-            metTolerance = true;
-            break;
-        }
+        if (error < tolerance)
+            return true;
         if (error < bestError) {
             bestError = error;
             best = candidate;
         }
-        if (pass == maxPasses)
-            break;
-        if (pass == maxPasses - 1) {
-            // Without a recorded best (every error 1 or more, or not a number) this repeats
-            // pass 1's design of the stored parameters.
-            candidate = best;
-        } else {
-            const float gainOffset = NextOffset();
-            const float frequencyOffset = NextOffset();
-            const float qOffset = NextOffset();
-            candidate = {stored.gain + gainOffset, stored.frequency + frequencyOffset,
-                         stored.q + qOffset};
+        return false;
+    };
+
+    // Pass 1: the stored parameters.
+    BiquadCoefficients rounded = RoundedPeak(exact);
+    if (meetsTolerance(stored, rounded))
+        return rounded;
+
+    // Passes 2 to 499: random candidates of three draws each. Their designs do not depend on
+    // the evaluations, so a batch of them is designed ahead, which lets the processor work on
+    // several at once; the evaluations still run in order, and the generator is left after
+    // the draws of the last candidate evaluated.
+    PseudoRandomGenerator& random = PeakSearchRandom();
+    for (int first = 0; first < randomCandidates; first += batchSize) {
+        const int count = std::min(batchSize, randomCandidates - first);
+        std::array<PeakCandidate, batchSize> candidates;
+        std::array<PseudoRandomGenerator, batchSize> afterDraws;
+        PseudoRandomGenerator ahead = random;
+        for (int i = 0; i < count; ++i) {
+            const float gainOffset = NextOffset(ahead);
+            const float frequencyOffset = NextOffset(ahead);
+            const float qOffset = NextOffset(ahead);
+            candidates[i] = {stored.gain + gainOffset, stored.frequency + frequencyOffset,
+                             stored.q + qOffset};
+            afterDraws[i] = ahead;
         }
+        std::array<BiquadCoefficients, batchSize> designs;
+        for (int i = 0; i < count; ++i) {
+            const PeakCandidate& c = candidates[i];
+            designs[i] = RoundedPeak(DesignPeak(samplingRate, c.gain, c.frequency, c.q));
+        }
+        for (int i = 0; i < count; ++i) {
+            if (meetsTolerance(candidates[i], designs[i])) {
+                random = afterDraws[i];
+                return designs[i];
+            }
+        }
+        random = ahead;
     }
 
-    if (pass == maxPasses) {
-        // The count is of the passes that missed the tolerance.
-        qDebug("Coefficient Iterations = %d Variation = %g   f=%g, q=%g, g=%g",
-               metTolerance ? maxPasses - 1 : maxPasses, double(bestError), double(frequency),
-               double(q), double(gainDb));
-    }
+    // Pass 500: the best candidate again, so that the section ends with the best error found.
+    // Without a recorded best (every error 1 or more, or not a number) this repeats pass 1.
+    rounded = RoundedPeak(DesignPeak(samplingRate, best.gain, best.frequency, best.q));
+    const bool metTolerance = meetsTolerance(best, rounded);
+    // The count is of the passes that missed the tolerance.
+    qDebug("Coefficient Iterations = %d Variation = %g   f=%g, q=%g, g=%g",
+           metTolerance ? maxPasses - 1 : maxPasses, double(bestError), double(frequency),
+           double(q), double(gainDb));
     return rounded;
 }
