@@ -117,10 +117,11 @@ QByteArray LibraryHead(int presets)
     return text.left(end) + "\n</YBEL-Settings>\n";
 }
 
-// One full fitting search (all 500 passes) right after Qt's XML parser has read presets, and
-// the same search with the processor's vector state clean, as in a process that has read
-// nothing: the two must cost the same.
-void PeakSearch(benchmark::State& state, bool afterParsing)
+// One full fitting search (all 500 passes) right after Qt's XML parser has read presets, as
+// the parser leaves the processor, and with the vector state then made clean, as in a process
+// that has read nothing: the two must cost the same. Both parse, so that both find the caches
+// in the same state.
+void PeakSearch(benchmark::State& state, bool cleanVectorState)
 {
     // A few presets: parsing the whole library before every search would take all the time.
     const QByteArray text = LibraryHead(10);
@@ -128,16 +129,15 @@ void PeakSearch(benchmark::State& state, bool afterParsing)
         state.SkipWithError("the presets did not parse");
     for (auto _ : state) {
         state.PauseTiming();
-        if (afterParsing)
-            QDomDocument().setContent(text);
-        else
+        QDomDocument().setContent(text);
+        if (cleanVectorState)
             ClearUpperVectorState();
         state.ResumeTiming();
         benchmark::DoNotOptimize(FitPeak(32000.0f, 6.0f, 1000.0f, 5.0f));
     }
 }
-BENCHMARK_CAPTURE(PeakSearch, clean, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(PeakSearch, after_parsing, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PeakSearch, clean, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PeakSearch, after_parsing, false)->Unit(benchmark::kMicrosecond);
 
 void SaveLibrary(benchmark::State& state)
 {
