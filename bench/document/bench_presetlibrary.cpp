@@ -3,11 +3,14 @@
 
 #include "emulatedbox.h"
 #include "eqband.h"
+#include "peakfit.h"
+#include "vectorstate.h"
 #include "wbeldocument.h"
 #include "wbelgroupsetting.h"
 #include "wbelsetting.h"
 
 #include <QCoreApplication>
+#include <QDomDocument>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -22,25 +25,42 @@ namespace {
 
 constexpr int LibrarySize = 1000;
 
-// A library of presets whose EQ sections all boost or cut by different amounts, so that
-// reading it runs the fitting search for every peak section.
-void FillLibrary(KXWBELDocument& doc)
+// Each preset's peak sections, numbered from 0 across the library, are set by one of these.
+using SectionSetter = void (*)(KXEQBand& band, int number);
+
+// The sections stay at their default frequencies (20 to 90 Hz, Q 9) and boost or cut by
+// different amounts, so that reading the library runs the fitting search for every peak
+// section, sometimes to the end.
+void VariedGains(KXEQBand& band, int number)
 {
+    band.SetGain(float(number % 23 - 11) * 0.5f + 0.25f);
+}
+
+// Narrow, strong boosts at the bottom of the band: rounding moves these furthest, so every
+// search runs all its passes.
+void HardPeaks(KXEQBand& band, int)
+{
+    band.SetAll(EQType::Peak, 20.0f, 15.0f, 12.0f);
+}
+
+void FillLibrary(KXWBELDocument& doc, SectionSetter setSection)
+{
+    int number = 0;
     for (int p = 0; p < LibrarySize; ++p) {
         doc.AddNewGroupSetting();
         auto* preset = static_cast<KXWBELGroupSetting*>(doc.GetGroupList().last());
-        int k = p;
         for (KXWBELSetting* curve : preset->findChildren<KXWBELSetting*>(QString(), Qt::FindDirectChildrenOnly)) {
-            for (int band = 0; band < 5; ++band, ++k)
-                curve->GetBand(band)->SetGain(float(k % 23 - 11) * 0.5f + 0.25f);
+            for (int band = 0; band < 5; ++band, ++number)
+                setSection(*curve->GetBand(band), number);
         }
     }
 }
 
 struct Library {
-    Library() : doc(nullptr, nullptr, 1), file(dir.filePath("MyPresets.xml"))
+    explicit Library(SectionSetter setSection)
+        : doc(nullptr, nullptr, 1), file(dir.filePath("MyPresets.xml"))
     {
-        FillLibrary(doc);
+        FillLibrary(doc, setSection);
         doc.Save(file);
     }
     QTemporaryDir dir;
@@ -48,9 +68,15 @@ struct Library {
     QFile file;
 };
 
-Library& SharedLibrary()
+Library& VariedGainLibrary()
 {
-    static Library library;
+    static Library library(VariedGains);
+    return library;
+}
+
+Library& HardPeakLibrary()
+{
+    static Library library(HardPeaks);
     return library;
 }
 
@@ -61,24 +87,61 @@ void PeakMemory(benchmark::State& state)
     state.counters["peak_rss_MiB"] = double(usage.ru_maxrss) / 1024.0;
 }
 
-void OpenLibrary(benchmark::State& state)
+void OpenLibrary(benchmark::State& state, Library& (*library)())
 {
-    Library& library = SharedLibrary();
+    QFile& file = library().file;
     qsizetype presetsRead = 0;
     for (auto _ : state) {
         KXWBELDocument doc(nullptr, nullptr, 1);
-        doc.Open(library.file);
+        doc.Open(file);
         presetsRead = doc.GetGroupList().size();
     }
     if (presetsRead != LibrarySize)
         state.SkipWithError("the library did not read back whole");
     PeakMemory(state);
 }
-BENCHMARK(OpenLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(OpenLibrary, varied_gains, VariedGainLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(OpenLibrary, hard_peaks, HardPeakLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The library's first presets as a document of their own.
+QByteArray LibraryHead(int presets)
+{
+    QFile& file = VariedGainLibrary().file;
+    file.open(QIODevice::ReadOnly);
+    const QByteArray text = file.readAll();
+    file.close();
+    const QByteArray endTag = "</preset>";
+    qsizetype end = 0;
+    for (int i = 0; i < presets; ++i)
+        end = text.indexOf(endTag, end) + endTag.size();
+    return text.left(end) + "\n</YBEL-Settings>\n";
+}
+
+// One full fitting search (all 500 passes) right after Qt's XML parser has read presets, as
+// the parser leaves the processor, and with the vector state then made clean, as in a process
+// that has read nothing: the two must cost the same. Both parse, so that both find the caches
+// in the same state.
+void PeakSearch(benchmark::State& state, bool cleanVectorState)
+{
+    // A few presets: parsing the whole library before every search would take all the time.
+    const QByteArray text = LibraryHead(10);
+    if (!QDomDocument().setContent(text))
+        state.SkipWithError("the presets did not parse");
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDomDocument().setContent(text);
+        if (cleanVectorState)
+            ClearUpperVectorState();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(FitPeak(32000.0f, 6.0f, 1000.0f, 5.0f));
+    }
+}
+BENCHMARK_CAPTURE(PeakSearch, clean, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PeakSearch, after_parsing, false)->Unit(benchmark::kMicrosecond);
 
 void SaveLibrary(benchmark::State& state)
 {
-    Library& library = SharedLibrary();
+    Library& library = VariedGainLibrary();
     bool saved = true;
     for (auto _ : state)
         saved = library.doc.Save(library.file) && saved;

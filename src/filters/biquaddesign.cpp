@@ -65,13 +65,17 @@ BiquadCoefficients DesignPeak(double samplingRate, float gainDb, float frequency
 
 BiquadCoefficients Normalised(BiquadCoefficients c, bool unitNumeratorLead)
 {
-    const double inverseA0 = 1.0 / c.a0;
-    c.a1 *= inverseA0;
-    c.a2 *= inverseA0;
-    c.b0 *= inverseA0;
-    c.b1 *= inverseA0;
-    c.b2 *= inverseA0;
-    c.a0 = 1.0;
+    // The peak design has a0 = 1 already; scaling by exactly 1 changes nothing, and the
+    // division it would wait for sits on the fitting search's critical path.
+    if (c.a0 != 1.0) {
+        const double inverseA0 = 1.0 / c.a0;
+        c.a1 *= inverseA0;
+        c.a2 *= inverseA0;
+        c.b0 *= inverseA0;
+        c.b1 *= inverseA0;
+        c.b2 *= inverseA0;
+        c.a0 = 1.0;
+    }
     if (unitNumeratorLead) {
         const double inverseB0 = 1.0 / c.b0;
         c.b1 *= inverseB0;

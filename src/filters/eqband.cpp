@@ -5,6 +5,7 @@
 #include "numbertext.h"
 #include "peakfit.h"
 #include "tbuffer.h"
+#include "vectorstate.h"
 
 namespace {
 
@@ -139,6 +140,8 @@ void KXEQBand::CalculateCoefficients()
 
 void KXEQBand::CalculateMagnitude(TBuffer* frequencies, TBuffer* magnitudes) const
 {
+    // A curve's response is computed right after the reader or the widgets have run Qt code.
+    ClearUpperVectorState();
     // The curves evaluate every section on the same grid, so the grid's sines are computed
     // once per thread and reused while it stays the same.
     thread_local SinSquaredHalfAngleTable table;

@@ -6,11 +6,13 @@
 #include "pseudorandom.h"
 #include "tbuffer.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 // The search draws from the process-wide generator, so this executable keeps the designs
 // whose outcome depends on the generator's position apart from the other filter tests, and
@@ -82,6 +84,13 @@ float ProbeError(const KXEQBand& band, float samplingRate)
     return std::sqrt(sum / 7.0f);
 }
 
+void AddBits(QCryptographicHash& hash, double x)
+{
+    char bits[sizeof x];
+    std::memcpy(bits, &x, sizeof x);
+    hash.addData(QByteArrayView(bits, sizeof bits));
+}
+
 } // namespace
 
 class TestPeakSearch : public QObject {
@@ -96,6 +105,7 @@ private slots:
     void drawsAndReport();
     void withoutRecordedCandidateTheLastPassDesignsTheStoredParameters();
     void copyOfASearchedPeakSearchesAgain();
+    void searchesKeepTheirCoefficientsAndDraws();
 };
 
 void TestPeakSearch::initTestCase()
@@ -215,6 +225,34 @@ void TestPeakSearch::copyOfASearchedPeakSearchesAgain()
     QCOMPARE(copy.GetGain(), 6.0f);
     QCOMPARE(copy.GetFrequency(), 1000.0f);
     QCOMPARE(copy.GetQ(), 5.0f);
+}
+
+// Stored libraries are designed afresh at every start, so every search must keep choosing the
+// same coefficients from the same draws. A sweep over the subwoofer band and beyond, from the
+// generator's first draw, pinned by the exact bits of every coefficient, every report line and
+// where the generator ends up.
+void TestPeakSearch::searchesKeepTheirCoefficientsAndDraws()
+{
+    PeakSearchRandom() = PseudoRandomGenerator();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    KXEQBand band(nullptr, "default", 0);
+    for (const float samplingRate : {32000.0f, 48000.0f}) {
+        band.SetSamplingRate(samplingRate);
+        for (const float frequency : {20.0f, 27.5f, 45.0f, 90.0f, 1000.0f}) {
+            for (const float q : {0.7f, 3.0f, 9.0f, 15.0f}) {
+                for (const float gain : {-12.0f, -4.5f, -0.25f, 1.75f, 6.0f, 12.0f}) {
+                    band.SetAll(EQType::Peak, frequency, q, gain);
+                    const BiquadCoefficients& c = band.GetCoefficients();
+                    for (const double x : {c.b0, c.b1, c.b2, c.a0, c.a1, c.a2})
+                        AddBits(hash, x);
+                }
+            }
+        }
+    }
+    hash.addData(debugLines.join(QLatin1Char('\n')).toUtf8());
+    QCOMPARE(PeakSearchRandom().Next(), 18254u);
+    QCOMPARE(debugLines.size(), 112);
+    QCOMPARE(hash.result().toHex(), QByteArray("ad99e5b7d7a4ddae0aab83bd6616a44b022b65d5199d7375bd23077f26dc5f64"));
 }
 
 QTEST_GUILESS_MAIN(TestPeakSearch)
