@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 
 // One knob step on a filter section (the design, with the fitting search for a peak) and one
 // section's share of a curve redraw (its magnitude on the curve's 512-point grid).
@@ -13,11 +14,10 @@ namespace {
 
 // The search's report line is still formatted, but not written: terminal speed is not
 // what is measured.
-void DiscardDebugOutput(QtMsgType type, const QMessageLogContext& context, const QString& message)
+void DiscardDebugOutput(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
-    if (type != QtDebugMsg && previous)
-        previous(type, context, message);
+    if (type != QtDebugMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
 void DesignPeak(benchmark::State& state, float gainDb)
