@@ -42,6 +42,16 @@ void Letters(QPainter& p, const QString& text, QPointF at, double height, const 
     p.restore();
 }
 
+// The polyline through pointAt(0), pointAt(1), ..., pointAt(n).
+template <typename PointAt>
+QPainterPath Polyline(int n, PointAt pointAt)
+{
+    QPainterPath path(pointAt(0));
+    for (int i = 1; i <= n; ++i)
+        path.lineTo(pointAt(i));
+    return path;
+}
+
 // A low-pass response seen on a log frequency axis: flat, then falling at `order` x 6 dB
 // per octave past the corner. x and the result run from 0 to 1, 1 being the top.
 double LowPassLevel(double x, double corner, int order)
@@ -53,19 +63,13 @@ double LowPassLevel(double x, double corner, int order)
 // The curve of a small bass boost and a low-pass, across `area`, as the editor plots one.
 QPainterPath ResponseCurve(const QRectF& area)
 {
-    QPainterPath path;
     const int n = 64;
-    for (int i = 0; i <= n; ++i) {
+    return Polyline(n, [&area](int i) {
         const double x = double(i) / n;
         const double bump = 0.18 * std::exp(-std::pow((x - 0.28) / 0.12, 2));
         const double level = 0.55 * LowPassLevel(x, 0.62, 2) + bump + 0.12;
-        const QPointF point(area.left() + x * area.width(), area.bottom() - level * area.height());
-        if (i == 0)
-            path.moveTo(point);
-        else
-            path.lineTo(point);
-    }
-    return path;
+        return QPointF(area.left() + x * area.width(), area.bottom() - level * area.height());
+    });
 }
 
 QImage Splash()
@@ -197,17 +201,11 @@ QImage LowPassIcon(int order)
     QPainter p(&image);
     Smooth(p);
     const QRectF area(3, 5, 18, 14);
-    QPainterPath curve;
     const int n = 32;
-    for (int i = 0; i <= n; ++i) {
+    const QPainterPath curve = Polyline(n, [&](int i) {
         const double x = double(i) / n;
-        const QPointF point(area.left() + x * area.width(),
-                            area.bottom() - level(x) * area.height());
-        if (i == 0)
-            curve.moveTo(point);
-        else
-            curve.lineTo(point);
-    }
+        return QPointF(area.left() + x * area.width(), area.bottom() - level(x) * area.height());
+    });
     p.strokePath(curve, RoundPen(Dark, 2));
     p.setPen(QPen(Dark, 1));
     p.drawLine(QPointF(3, 20.5), QPointF(21, 20.5));
@@ -234,16 +232,11 @@ QImage FrequencyIcon()
     QImage image = Blank(24, 24);
     QPainter p(&image);
     Smooth(p);
-    QPainterPath wave;
     const int n = 48;
-    for (int i = 0; i <= n; ++i) {
+    const QPainterPath wave = Polyline(n, [](int i) {
         const double x = 2 + 20.0 * i / n;
-        const QPointF point(x, 12 - 7 * std::sin(2 * kPi * 1.5 * i / n));
-        if (i == 0)
-            wave.moveTo(point);
-        else
-            wave.lineTo(point);
-    }
+        return QPointF(x, 12 - 7 * std::sin(2 * kPi * 1.5 * i / n));
+    });
     p.strokePath(wave, RoundPen(White, 2.2));
     return image;
 }
@@ -253,17 +246,12 @@ QImage BandwidthIcon()
     QImage image = Blank(24, 24);
     QPainter p(&image);
     Smooth(p);
-    QPainterPath bell;
     const int n = 40;
-    for (int i = 0; i <= n; ++i) {
+    const QPainterPath bell = Polyline(n, [](int i) {
         const double x = 2 + 20.0 * i / n;
         const double level = std::exp(-std::pow((x - 12) / 4.0, 2));
-        const QPointF point(x, 15 - 12 * level);
-        if (i == 0)
-            bell.moveTo(point);
-        else
-            bell.lineTo(point);
-    }
+        return QPointF(x, 15 - 12 * level);
+    });
     p.strokePath(bell, RoundPen(White, 2));
     p.setPen(RoundPen(Orange, 1.6));
     p.drawLine(QPointF(7, 20), QPointF(17, 20));
