@@ -10,6 +10,7 @@
 #include "wbeldocument.h"
 #include "wbelgroupsetting.h"
 #include "wbelsetting.h"
+#include "quietdebugoutput.h"
 
 #include <QApplication>
 #include <QDir>
@@ -133,12 +134,7 @@ int MeasureFreshEditor()
 
 int main(int argc, char** argv)
 {
-    // Opening the library reports every full fitting search on the debug output; the
-    // terminal's speed is not what is measured here.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type != QtDebugMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    DropDebugOutput();
     qputenv("YBEL_USB_BACKEND", "emulator");
     const bool child = argc == 3 && std::strcmp(argv[1], PeakMemoryChild) == 0;
     QTemporaryDir scratch;

@@ -5,6 +5,7 @@
 #include "hostilelibraries.h"
 #include "presetfile.h"
 #include "wbeldocument.h"
+#include "quietdebugoutput.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -61,10 +62,7 @@ void Register(const char* name, std::function<QByteArray()> make)
 
 int main(int argc, char** argv)
 {
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type != QtDebugMsg)
-            fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    DropDebugOutput();
     qputenv("YBEL_USB_BACKEND", "emulator");
     QCoreApplication app(argc, argv);
     using namespace HostileLibraries;

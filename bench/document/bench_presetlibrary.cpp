@@ -8,6 +8,7 @@
 #include "wbeldocument.h"
 #include "wbelgroupsetting.h"
 #include "wbelsetting.h"
+#include "quietdebugoutput.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>
@@ -172,12 +173,7 @@ BENCHMARK(UploadToEmulatedBox)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    // Reading the library reports every full fitting search on the debug output; the
-    // terminal's speed is not what is measured here.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type != QtDebugMsg)
-            fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    DropDebugOutput();
     qputenv("YBEL_USB_BACKEND", "emulator");
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -1,28 +1,20 @@
 #include "eqband.h"
 
 #include "tbuffer.h"
+#include "quietdebugoutput.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
 
 // One knob step on a filter section (the design, with the fitting search for a peak) and one
 // section's share of a curve redraw (its magnitude on the curve's 512-point grid).
 
 namespace {
 
-// The search's report line is still formatted, but not written: terminal speed is not
-// what is measured.
-void DiscardDebugOutput(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type != QtDebugMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 void DesignPeak(benchmark::State& state, float gainDb)
 {
-    qInstallMessageHandler(DiscardDebugOutput);
+    DropDebugOutput();
     KXEQBand band(nullptr, "bench", 0);
     band.SetSamplingRate(32000);
     band.SetAll(EQType::Peak, 1000, 5, gainDb);
