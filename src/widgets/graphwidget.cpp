@@ -76,10 +76,15 @@ void KXGraphWidget::SetBackgroundColor(const QColor& color)
     update();
 }
 
+std::vector<std::unique_ptr<KXDataSet>>::iterator KXGraphWidget::FindPlot(const QString& name)
+{
+    return std::find_if(mPlots.begin(), mPlots.end(),
+                        [&](const std::unique_ptr<KXDataSet>& plot) { return plot->GetName() == name; });
+}
+
 KXDataSet* KXGraphWidget::GetPlot(QString name)
 {
-    const auto found = std::find_if(mPlots.begin(), mPlots.end(),
-                                    [&](const std::unique_ptr<KXDataSet>& plot) { return plot->GetName() == name; });
+    const auto found = FindPlot(name);
     return found == mPlots.end() ? nullptr : found->get();
 }
 
@@ -106,9 +111,7 @@ void KXGraphWidget::AppendPlot(std::unique_ptr<KXDataSet> plot)
 
 void KXGraphWidget::RemovePlot(QString name)
 {
-    const KXDataSet* plot = GetPlot(name);
-    const auto found = std::find_if(mPlots.begin(), mPlots.end(),
-                                    [&](const std::unique_ptr<KXDataSet>& p) { return p.get() == plot; });
+    const auto found = FindPlot(name);
     if (found != mPlots.end())
         mPlots.erase(found);
     update();

@@ -71,6 +71,8 @@ private:
     KXAxis* NewAxis(tfloat min, tfloat max, TBuffer* ticks, TBuffer* labels, const QPen& pen,
                     const QString& units, bool log, int orientation);
     void AppendPlot(std::unique_ptr<KXDataSet> plot);
+    // The oldest plot of that name, or the end of the list.
+    std::vector<std::unique_ptr<KXDataSet>>::iterator FindPlot(const QString& name);
     void RebuildBackground();
     void DrawLogo(QPainter* painter);
 
