@@ -10,10 +10,14 @@
 #include <QSplashScreen>
 #include <QThread>
 
+#include <csignal>
 #include <memory>
 
 int main(int argc, char** argv)
 {
+    // Past a file-size limit a write is to fail with EFBIG, so that the save reports it and the
+    // window stays open with the edits; the signal's default action would end the editor.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication application(argc, argv);
     QApplication::setStyle(gFlatStyle);
 

@@ -40,6 +40,15 @@ int Run(QMenu* menu, const QPoint& point)
     return chosen ? chosen->data().toInt() : 0;
 }
 
+// A parentless warning with one OK button. Its text carries paths and the system's words, so
+// it is shown as it stands, never as markup.
+void Warn(const QString& caption, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 } // namespace
 
 MeridaneWindow::MeridaneWindow(QWidget* parent, const char* name, Qt::WindowFlags fl)
@@ -148,6 +157,8 @@ bool MeridaneWindow::ConfirmDelete(const QString& presetName)
     QMessageBox box(QMessageBox::NoIcon, tr("Delete %1?").arg(presetName),
                     tr("Would you like to permanently remove '%1' from your presets?").arg(presetName),
                     QMessageBox::No | QMessageBox::Yes);
+    // A name is the user's text, or a preset file's: shown as it stands, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
@@ -160,11 +171,11 @@ void MeridaneWindow::closeEvent(QCloseEvent* e)
     if (ask.exec() == QMessageBox::Yes) {
         QFile presetFile(kPresetFile);
         if (!mDocument->Save(presetFile)) {
-            QMessageBox::warning(nullptr, tr("Y-BEL Presets Not Saved"),
-                                 tr("Your presets were not saved to \"%1\": %2.\n\n"
-                                    "Make room or make the file writable, then close again; "
-                                    "or answer No to close without saving.")
-                                     .arg(QFileInfo(presetFile).absoluteFilePath(), mDocument->GetSaveError()));
+            Warn(tr("Y-BEL Presets Not Saved"),
+                 tr("Your presets were not saved to \"%1\": %2.\n\n"
+                    "Make room or make the file writable, then close again; "
+                    "or answer No to close without saving.")
+                     .arg(QFileInfo(presetFile).absoluteFilePath(), mDocument->GetSaveError()));
             e->ignore();
             return;
         }

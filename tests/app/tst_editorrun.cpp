@@ -5,18 +5,24 @@
 #include <QtTest>
 
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <memory>
 #include <optional>
 
 // The real ybel-editor on an X display (the test runs under xvfb-run), on the emulated box,
-// in a temporary working directory with the pictures and no library. Every wait is bounded,
-// so a window that never appears fails the test instead of hanging the run.
+// in a temporary working directory with the pictures. Every wait is bounded, so a window that
+// never appears fails the test instead of hanging the run. The display has no window manager:
+// windows are found, focused and asked to close by the tools below. Screenshots stay in the
+// build tree for a person to look at.
 namespace {
 
 const QColor kSlate(89, 101, 125);
 const QColor kPlotBackground(174, 184, 209);
 const QColor kPlotFill(110, 143, 210);
 constexpr int kPlotFillAlpha = 100;
+
+const QString kMainWindowTitle = "ULVA  Y-BEL";
 
 // Runs a helper program to its end within the time given; its standard output, or nothing
 // when it failed or took too long.
@@ -34,39 +40,133 @@ std::optional<QByteArray> RunTool(const QString& program, const QStringList& arg
     return tool.readAllStandardOutput();
 }
 
+// The id of the visible window with exactly this title, once it is there; empty when it did
+// not come within the time given.
+QString WaitForWindow(const QString& title, int timeoutMs)
+{
+    QString pattern;
+    for (const QChar c : title) {
+        if (QStringLiteral(".[]{}()*+?^$|\\").contains(c))
+            pattern += u'\\';
+        pattern += c;
+    }
+    const std::optional<QByteArray> found =
+        RunTool("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^" + pattern + "$"}, timeoutMs);
+    return QString::fromLatin1(found.value_or(QByteArray())).split('\n').value(0).trimmed();
+}
+
+// Gives the window the keyboard and types the key into it, as a person would.
+bool PressKey(const QString& windowId, const QString& key)
+{
+    return RunTool("xdotool", {"windowfocus", "--sync", windowId}, 10000)
+           && RunTool("xdotool", {"key", key}, 10000);
+}
+
+// The whole screen, also written to the build tree under the name given.
+QImage Screenshot(const QString& name)
+{
+    const QString path = QString(YBEL_SCREENSHOTS) + "/" + name;
+    if (!RunTool("import", {"-window", "root", path}, 20000))
+        return QImage();
+    return QImage(path);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A library of presets without curve elements: small on disk, while each preset's four
+// default curves are written out in full when it is saved.
+QByteArray LibraryOfBarePresets(int count)
+{
+    QByteArray text = "<!DOCTYPE YBEL-Settings>\n<YBEL-Settings version=\"1.0\">\n";
+    for (int i = 1; i <= count; ++i)
+        text += " <preset name=\"Preset " + QByteArray::number(i) + "\"/>\n";
+    return text + "</YBEL-Settings>\n";
+}
+
 } // namespace
 
 class TestEditorRun : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
     void startsAndShowsItsWindow();
+    void fileSizeLimitAtClosingKeepsTheEditorOpen();
+
+private:
+    // Writes the library (none when empty) and starts the editor; a file-size limit of more
+    // than 0 bytes applies to the editor alone.
+    void StartEditor(const QByteArray& library, rlim_t fileSizeLimit = 0);
+    QString LibraryPath() const { return directory->filePath("MyPresets.xml"); }
+
+    std::unique_ptr<QTemporaryDir> directory;
+    std::unique_ptr<QProcess> editor;
 };
 
-void TestEditorRun::startsAndShowsItsWindow()
+void TestEditorRun::initTestCase()
 {
     QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "run this under xvfb-run");
-    QTemporaryDir directory;
-    QVERIFY(directory.isValid());
-    QVERIFY(QDir(directory.path()).mkdir("resources"));
+}
+
+void TestEditorRun::init()
+{
+    directory = std::make_unique<QTemporaryDir>();
+    QVERIFY(directory->isValid());
+    QVERIFY(QDir(directory->path()).mkdir("resources"));
     const QDir pictures(YBEL_RESOURCES_DIR);
     for (const QString& name : pictures.entryList({"*.png"}, QDir::Files))
-        QVERIFY(QFile::copy(pictures.filePath(name), directory.filePath("resources/" + name)));
+        QVERIFY(QFile::copy(pictures.filePath(name), directory->filePath("resources/" + name)));
+}
 
-    QProcess editor;
+void TestEditorRun::StartEditor(const QByteArray& library, rlim_t fileSizeLimit)
+{
+    if (!library.isEmpty()) {
+        QFile file(LibraryPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(library), library.size());
+    }
+    editor = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("YBEL_USB_BACKEND", "emulator");
-    editor.setProcessEnvironment(environment);
-    editor.setWorkingDirectory(directory.path());
-    editor.setProcessChannelMode(QProcess::ForwardedChannels);
-    editor.start(YBEL_EDITOR, {});
-    QVERIFY(editor.waitForStarted(5000));
+    editor->setProcessEnvironment(environment);
+    editor->setWorkingDirectory(directory->path());
+    editor->setProcessChannelMode(QProcess::ForwardedChannels);
+    if (fileSizeLimit > 0) {
+        editor->setChildProcessModifier([fileSizeLimit] {
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
+    editor->start(YBEL_EDITOR, {});
+    QVERIFY(editor->waitForStarted(5000));
+}
 
+void TestEditorRun::cleanup()
+{
+    if (editor && editor->state() != QProcess::NotRunning) {
+        ::kill(pid_t(editor->processId()), SIGTERM);
+        if (!editor->waitForFinished(10000)) {
+            editor->kill();
+            editor->waitForFinished(5000);
+        }
+    }
+    editor.reset();
+    directory.reset();
+}
+
+void TestEditorRun::startsAndShowsItsWindow()
+{
+    StartEditor(QByteArray());
     // Two seconds of splash screen come first.
-    const std::optional<QByteArray> found =
-        RunTool("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^ULVA  Y-BEL$"}, 60000);
-    const QString windowId = QString::fromLatin1(found.value_or(QByteArray())).split('\n').value(0).trimmed();
+    const QString windowId = WaitForWindow(kMainWindowTitle, 60000);
     QVERIFY2(!windowId.isEmpty(), "the main window did not appear within a minute");
 
     QMap<QString, int> geometry;
@@ -92,8 +192,7 @@ void TestEditorRun::startsAndShowsItsWindow()
     // The window may still be painting its first frame: look again until both colours show.
     do {
         QTest::qWait(300);
-        QVERIFY(RunTool("import", {"-window", "root", YBEL_SCREENSHOT}, 20000));
-        screen = QImage(YBEL_SCREENSHOT);
+        screen = Screenshot("editor-screenshot.png");
         QVERIFY(!screen.isNull());
         fillPixels = 0;
         for (int y = window.top(); y <= window.bottom(); y += 3)
@@ -105,12 +204,34 @@ void TestEditorRun::startsAndShowsItsWindow()
     COMPARE_PIXEL(screen, backgroundPoint, kSlate);
     COMPARE_PIXEL(screen, window.topLeft() + QPoint(1, window.height() / 2), kSlate);
     QVERIFY2(fillPixels >= 500, qPrintable(QString("%1 sampled pixels in the plot's fill colour").arg(fillPixels)));
+}
 
-    QVERIFY(::kill(pid_t(editor.processId()), SIGTERM) == 0);
-    if (!editor.waitForFinished(10000)) {
-        editor.kill();
-        editor.waitForFinished(5000);
-    }
+// A write beyond the file-size limit must fail as a write, with the warning, and not end the
+// editor with the edits in it.
+void TestEditorRun::fileSizeLimitAtClosingKeepsTheEditorOpen()
+{
+    const QByteArray library = LibraryOfBarePresets(20);
+    constexpr rlim_t limit = 8 * 1024;
+    QVERIFY(library.size() < qsizetype(limit));
+    StartEditor(library, limit);
+    const QString windowId = WaitForWindow(kMainWindowTitle, 60000);
+    QVERIFY2(!windowId.isEmpty(), "the main window did not appear within a minute");
+
+    QVERIFY(RunTool(YBEL_CLOSE_WINDOW, {windowId}, 10000));
+    const QString ask = WaitForWindow("Save Y-BEL Presets?", 20000);
+    QVERIFY2(!ask.isEmpty(), "closing did not ask whether to save");
+    QVERIFY(PressKey(ask, "Return"));
+
+    const QString warning = WaitForWindow("Y-BEL Presets Not Saved", 20000);
+    QVERIFY2(!warning.isEmpty(), "no warning that the presets were not saved");
+    QVERIFY(!Screenshot("editor-not-saved.png").isNull());
+    QCOMPARE(editor->state(), QProcess::Running);
+    QCOMPARE(ReadAll(LibraryPath()), library);
+
+    // Past the warning the window is still there, edits and all.
+    QVERIFY(PressKey(warning, "Return"));
+    QVERIFY(!WaitForWindow(kMainWindowTitle, 10000).isEmpty());
+    QCOMPARE(editor->state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(TestEditorRun)

@@ -87,9 +87,11 @@ private slots:
     void uploadButtonFollowsTheBox();
     void presetMenu_data();
     void presetMenu();
+    void deletingTheLastPreset();
     void curveMenuRenames();
     void closing_data();
     void closing();
+    void closingKeepsTheNameBeingTyped();
     void emptyLibrarySelectsNothing();
 
 private:
@@ -290,6 +292,7 @@ void TestMeridaneWindow::presetMenu()
         QCOMPARE(boxes.Captions(), QStringList{"Delete Bravo?"});
         QCOMPARE(boxes.Text(), "Would you like to permanently remove 'Bravo' from your presets?");
         QCOMPARE(boxes.DefaultButtons(), QList<QMessageBox::StandardButton>{QMessageBox::No});
+        QCOMPARE(boxes.TextFormats(), QList<Qt::TextFormat>{Qt::PlainText});
     } else {
         QCOMPARE(boxes.Count(), 0);
     }
@@ -307,6 +310,45 @@ void TestMeridaneWindow::presetMenu()
     QCOMPARE(tree->currentItem(), tree->topLevelItem(0)->child(0));
     QCOMPARE(window->mSettingView->mNameLabel->text(),
              tree->topLevelItem(0)->text(0) + " - " + tree->currentItem()->text(0));
+
+    // An edit there and Upload reach that preset, not the one the menu acted on (a copy packs
+    // like its source until the edit).
+    QTest::keyClick(window->mSettingView->mOutputLevelKnob, Qt::Key_PageDown);
+    auto* shown = qobject_cast<KXWBELGroupSetting*>(Row(tree->topLevelItem(0))->GetObject());
+    QVERIFY(shown);
+    const QByteArray expected(shown->PackPresetForYBEL(), HardwareImage::PresetImageSize);
+    QTest::mouseClick(window->mUploadButton, Qt::LeftButton);
+    QCOMPARE(EmulatedBox::Instance().HeldImage().left(HardwareImage::PresetImageSize), expected);
+    for (int i = 1; i < tree->topLevelItemCount(); ++i) {
+        auto* other = qobject_cast<KXWBELGroupSetting*>(Row(tree->topLevelItem(i))->GetObject());
+        QVERIFY(QByteArray(other->PackPresetForYBEL(), HardwareImage::PresetImageSize) != expected);
+    }
+}
+
+void TestMeridaneWindow::deletingTheLastPreset()
+{
+    StartWindow();
+    KXListView* tree = Tree();
+    for (int presets = 2; presets > 0; --presets) {
+        MessageBoxAnswerer boxes({QMessageBox::Yes});
+        ChooseFromMenu(tree->topLevelItem(0), "Delete Preset");
+        QCOMPARE(tree->topLevelItemCount(), presets - 1);
+    }
+    QCOMPARE(tree->currentItem(), nullptr);
+    QCOMPARE(window->mSettingView->mNameLabel->text(), "None");
+
+    // With no curve attached a knob turns and nothing follows it.
+    KXFrequencyResponseGraphWidget* graph = window->mSettingView->mGraph;
+    const QImage pictureBefore = graph->grab().toImage();
+    QTest::keyClick(window->mSettingView->mGainKnobs[1], Qt::Key_PageDown);
+    QVERIFY(PlottedValues(graph).empty());
+    QCOMPARE(graph->grab().toImage(), pictureBefore);
+
+    QTest::mouseClick(window->mPresetView->mNewButton, Qt::LeftButton);
+    QCOMPARE(TopRowTexts(tree), QStringList{"New Preset"});
+    QCOMPARE(tree->currentItem(), tree->topLevelItem(0)->child(0));
+    QCOMPARE(window->mSettingView->mNameLabel->text(), "New Preset - Default");
+    QVERIFY(!PlottedValues(graph).empty());
 }
 
 void TestMeridaneWindow::curveMenuRenames()
@@ -334,6 +376,7 @@ void TestMeridaneWindow::closing_data()
     QTest::addColumn<QMessageBox::StandardButton>("answer");
     QTest::addColumn<bool>("diskFull");
     QTest::newRow("No") << QMessageBox::No << false;
+    QTest::newRow("Escape") << QMessageBox::NoButton << false;
     QTest::newRow("Yes") << QMessageBox::Yes << false;
     QTest::newRow("Yes, disk full") << QMessageBox::Yes << true;
 }
@@ -371,6 +414,7 @@ void TestMeridaneWindow::closing()
         const QString warning = boxes.Texts().value(1);
         QVERIFY2(warning.contains(QFileInfo(libraryPath).absoluteFilePath()), qPrintable(warning));
         QVERIFY2(warning.contains("too large"), qPrintable(warning));
+        QCOMPARE(boxes.TextFormats().value(1), Qt::PlainText);
         QCOMPARE(ReadAll(libraryPath), original);
 
         // With room again, closing once more saves.
@@ -385,12 +429,34 @@ void TestMeridaneWindow::closing()
         QCOMPARE(boxes.DefaultButtons(), QList<QMessageBox::StandardButton>{QMessageBox::Yes});
     }
     const QByteArray now = ReadAll(libraryPath);
-    if (answer == QMessageBox::No) {
+    if (answer != QMessageBox::Yes) {
         QCOMPARE(now, original);
     } else {
         QVERIFY(now.contains("name=\"New Preset\""));
         QVERIFY(now.contains("name=\"Bravo\""));
     }
+}
+
+// The name being typed when the window closes is the one saved.
+void TestMeridaneWindow::closingKeepsTheNameBeingTyped()
+{
+    StartWindow();
+    ChooseFromMenu(Tree()->topLevelItem(0), "Rename Preset");
+    QLineEdit* editor = OpenEditor();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, "Late Show");
+    // The person typing has the editor in focus; the save box takes it away.
+    window->activateWindow();
+    editor->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), editor);
+
+    MessageBoxAnswerer boxes({QMessageBox::Yes});
+    QVERIFY(window->close());
+    QCOMPARE(boxes.Captions(), QStringList{"Save Y-BEL Presets?"});
+    const QByteArray saved = ReadAll(libraryPath);
+    QVERIFY2(saved.contains("<preset name=\"Late Show\">"), saved.left(200).constData());
+    QVERIFY(!saved.contains("name=\"Bravo\""));
 }
 
 void TestMeridaneWindow::emptyLibrarySelectsNothing()

@@ -7,13 +7,15 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
+#include <QtTest>
 
 #include <initializer_list>
 
-// Answers the modal message boxes a test provokes: records each box's caption, text, default
-// button and when it came up, keeps it open for keepOpenMs and presses the next of the given
-// answers (OK once they are used up). It polls from a timer, which also fires inside the box's
-// own event loop.
+// Answers the modal message boxes a test provokes: records each box's caption, text, text
+// format, default button and when it came up, keeps it open for keepOpenMs and presses the next
+// of the given answers (OK once they are used up; NoButton presses Escape, as a person
+// dismissing the box would). It polls from a timer, which also fires inside the box's own event
+// loop.
 class MessageBoxAnswerer {
 public:
     explicit MessageBoxAnswerer(int keepOpenMs = 0) : MessageBoxAnswerer({}, keepOpenMs) {}
@@ -30,6 +32,7 @@ public:
     int Count() const { return int(captions.size()); }
     QStringList Captions() const { return captions; }
     QStringList Texts() const { return texts; }
+    QList<Qt::TextFormat> TextFormats() const { return formats; }
     QString Caption() const { return captions.value(0); }
     QString Text() const { return texts.value(0); }
     QList<QMessageBox::StandardButton> DefaultButtons() const { return defaults; }
@@ -48,13 +51,16 @@ private:
             seenBox = box;
             captions.append(box->windowTitle());
             texts.append(box->text());
+            formats.append(box->textFormat());
             defaults.append(box->defaultButton() ? box->standardButton(box->defaultButton())
                                                  : QMessageBox::NoButton);
             shownAtMs.append(clock.elapsed());
         }
         if (clock.elapsed() - shownAtMs.last() >= keepOpenMs) {
             const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
-            if (QAbstractButton* button = box->button(answer))
+            if (answer == QMessageBox::NoButton)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else if (QAbstractButton* button = box->button(answer))
                 button->click();
         }
     }
@@ -65,6 +71,7 @@ private:
     QMessageBox* seenBox = nullptr;
     QStringList captions;
     QStringList texts;
+    QList<Qt::TextFormat> formats;
     QList<QMessageBox::StandardButton> defaults;
     QList<qint64> shownAtMs;
     QList<QMessageBox::StandardButton> answers;
