@@ -76,6 +76,7 @@ private slots:
     void cacheKeepsChangesUntilRebuilt_data();
     void cacheKeepsChangesUntilRebuilt();
     void logoInTheTopRightCorner();
+    void axisRebuiltFromItsOwnBuffers();
     void resizeMapsPlotsOntoTheNewRectangle();
     void filledPlotIsTranslucentDownToTheBottom();
     void sameNamePlotsRemovedOldestFirst();
@@ -172,6 +173,26 @@ void tst_GraphWidget::logoInTheTopRightCorner()
     // The fill's edge on y = 0 runs through the middle of the top row.
     COMPARE_PIXEL(image, QPoint(360, 0), Blend(Qt::yellow, kFrame, 128));
     COMPARE_PIXEL(image, QPoint(330, 0), kFrame);
+}
+
+void tst_GraphWidget::axisRebuiltFromItsOwnBuffers()
+{
+    // Changing only the range hands the current axis's own buffers to its replacement.
+    auto graph = MakeGraph();
+    auto values = BufferOf({20, 40, 60});
+    graph->SetXAxis(0, 100, values.get(), values.get());
+    for (int rebuild = 0; rebuild < 2; ++rebuild) {
+        graph->SetXAxis(10, 90, graph->mXAxis->mTicks, graph->mXAxis->mLabels);
+        graph->SetYAxis(10, 90, graph->mYAxis->mTicks, graph->mYAxis->mLabels);
+    }
+    const auto Values = [](const TBuffer* buffer) {
+        return std::vector<float>(buffer->data, buffer->data + buffer->length);
+    };
+    QCOMPARE(Values(graph->mXAxis->mTicks), (std::vector<float>{20, 40, 60}));
+    QCOMPARE(Values(graph->mXAxis->mLabels), (std::vector<float>{20, 40, 60}));
+    QCOMPARE(Values(graph->mYAxis->mTicks), std::vector<float>{50});
+    QCOMPARE(graph->mYAxis->mLabels, nullptr);
+    QCOMPARE(graph->mXAxis->mMin, 10.f);
 }
 
 void tst_GraphWidget::resizeMapsPlotsOntoTheNewRectangle()
