@@ -60,6 +60,10 @@ public slots:
     void ShowPlot(QString name);
     void HidePlot(QString name);
 
+public:
+    // A bare Qt::GlobalColor would otherwise convert to the tension of the unfilled form.
+    void AddPlot(TBuffer* y, TBuffer* x, QPen& pen, const QString& name, Qt::GlobalColor fill) = delete;
+
 signals:
     // Part of the interface; nothing emits it.
     void GraphUpdated();

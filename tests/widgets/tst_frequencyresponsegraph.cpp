@@ -9,8 +9,21 @@
 
 #include <cmath>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 namespace {
+
+// Whether the named AddMagnitudePlot forms take an argument of this type after the pen. A bare
+// Qt::GlobalColor must not be taken: it would convert to the tension of the unfilled form.
+template <typename Fill, typename = void>
+struct MagnitudePlotTakes : std::false_type {};
+template <typename Fill>
+struct MagnitudePlotTakes<Fill, std::void_t<decltype(std::declval<KXFrequencyResponseGraphWidget&>().AddMagnitudePlot(
+                                    nullptr, nullptr, nullptr, QString(), QPen(), std::declval<Fill>()))>>
+    : std::true_type {};
+static_assert(MagnitudePlotTakes<QColor>::value && MagnitudePlotTakes<float>::value);
+static_assert(!MagnitudePlotTakes<Qt::GlobalColor>::value);
 
 std::vector<float> Values(const TBuffer* buffer)
 {

@@ -9,8 +9,21 @@
 #include <QtTest>
 
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 namespace {
+
+// Whether AddPlot takes an argument of this type after the name. A bare Qt::GlobalColor must
+// not be taken: it would convert to the tension of the unfilled form.
+template <typename Fill, typename = void>
+struct AddPlotTakes : std::false_type {};
+template <typename Fill>
+struct AddPlotTakes<Fill, std::void_t<decltype(std::declval<KXGraphWidget&>().AddPlot(
+                              nullptr, nullptr, std::declval<QPen&>(), QString(), std::declval<Fill>()))>>
+    : std::true_type {};
+static_assert(AddPlotTakes<QColor&>::value && AddPlotTakes<float>::value);
+static_assert(!AddPlotTakes<Qt::GlobalColor>::value);
 
 const QColor kBackground(Qt::white);
 const QColor kFrame(Qt::black);
