@@ -41,7 +41,8 @@ public slots:
     // Copies the values; the caller keeps its buffer, which must exist.
     void SetFrequencyLabels(TBuffer* labelValues);
     void SetDbRange(tfloat min, tfloat max);
-    // The dB axis gets trunc(max - min) ticks min + i * step, whatever the step.
+    // The dB axis gets trunc(max - min) ticks min + i * step, whatever the step, and never more
+    // than 8192, more pixel rows than any plot has.
     void SetDbStep(tfloat step);
 
 public:
