@@ -73,6 +73,7 @@ private slots:
     void magnitudesInDb();
     void magnitudePlotForms();
     void laterPenAndFillLeaveExistingPlots();
+    void unsetFillColourFillsBlack();
     void phasePlotsAddNothing();
     void zeroMagnitudeRunsOffTheBottom();
 };
@@ -239,6 +240,22 @@ void tst_FrequencyResponseGraph::laterPenAndFillLeaveExistingPlots()
     QVERIFY(!plot->mFillColor.isValid()); // unset: the fill comes out black
 }
 
+void tst_FrequencyResponseGraph::unsetFillColourFillsBlack()
+{
+    // No SetFillColor: the invalid colour still switches filling on, and fills black.
+    KXFrequencyResponseGraphWidget graph(nullptr, "response", 600, 200, 0);
+    graph.resize(600, 200);
+    graph.SetBackgroundColor(Qt::white);
+    auto frequencies = BufferOf({10, 20000});
+    auto magnitudes = BufferOf({1e4f, 1e4f}); // 80 dB, across the middle of the plot
+    graph.AddMagnitudePlot(frequencies.get(), magnitudes.get(), nullptr);
+    const QImage image = graph.grab().toImage();
+
+    // Between grid lines and away from the labels: 450 Hz, 65 dB below the curve and 95 dB above.
+    COMPARE_PIXEL(image, QPoint(300, 149), QColor(155, 155, 155));
+    COMPARE_PIXEL(image, QPoint(300, 50), QColor(Qt::white));
+}
+
 void tst_FrequencyResponseGraph::phasePlotsAddNothing()
 {
     KXFrequencyResponseGraphWidget graph(nullptr, "response", 600, 200, 0);
@@ -268,7 +285,7 @@ void tst_FrequencyResponseGraph::zeroMagnitudeRunsOffTheBottom()
     const QImage image = graph->grab().toImage();
 
     const QColor orange(250, 157, 51), background(197, 205, 220);
-    const QColor fill = Blend(orange, background, KXDataSet::kFillAlpha);
+    const QColor fill = Blend(orange, background, 100);
     const int zeroDb = graph->mYAxis->Map(0);
     const int notchX = graph->mXAxis->Map(frequencies->data[notch]);
     QVERIFY(Near(image.pixel(100, zeroDb), orange, 60));

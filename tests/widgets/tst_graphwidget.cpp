@@ -92,6 +92,7 @@ private slots:
     void axisRebuiltFromItsOwnBuffers();
     void resizeMapsPlotsOntoTheNewRectangle();
     void filledPlotIsTranslucentDownToTheBottom();
+    void laterPlotsLieOnTop();
     void sameNamePlotsRemovedOldestFirst();
     void hiddenPlotComesBackUnchanged();
     void lengthMismatchIsLeftOutUntilUpdated();
@@ -228,7 +229,8 @@ void tst_GraphWidget::filledPlotIsTranslucentDownToTheBottom()
     AddLine(graph.get(), "filled", 75, 5, true);
     const QImage image = Picture(graph.get());
 
-    const QColor below = Blend(kFill, kBackground, KXDataSet::kFillAlpha);
+    const int alpha = 100;
+    const QColor below = Blend(kFill, kBackground, alpha);
     for (const QPoint& point : {QPoint(10, 100), QPoint(200, 150), QPoint(390, 190)})
         COMPARE_PIXEL(image, point, below);
     // Nothing filled above the curve, not even near the origin.
@@ -236,7 +238,19 @@ void tst_GraphWidget::filledPlotIsTranslucentDownToTheBottom()
         COMPARE_PIXEL(image, point, kBackground);
     COMPARE_PIXEL(image, QPoint(200, 49), kLine);
     // The grid under the fill shows through it.
-    COMPARE_PIXEL(image, QPoint(200, 99), Blend(kFill, kGrid, KXDataSet::kFillAlpha));
+    COMPARE_PIXEL(image, QPoint(200, 99), Blend(kFill, kGrid, alpha));
+}
+
+void tst_GraphWidget::laterPlotsLieOnTop()
+{
+    auto graph = MakeGraph();
+    auto x = BufferOf({0, 100});
+    auto y = BufferOf({75, 75});
+    for (const QColor& color : {QColor(Qt::red), QColor(Qt::magenta), QColor(Qt::cyan)}) {
+        QPen pen(color, 3);
+        graph->AddPlot(y.get(), x.get(), pen, color.name());
+    }
+    COMPARE_PIXEL(Picture(graph.get()), QPoint(200, 49), QColor(Qt::cyan));
 }
 
 void tst_GraphWidget::sameNamePlotsRemovedOldestFirst()
