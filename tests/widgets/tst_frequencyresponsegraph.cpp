@@ -125,7 +125,8 @@ void tst_FrequencyResponseGraph::dbTicks_data()
     // Beyond what a plot can show, a span gets as many ticks as the tallest plot has pixel rows.
     QTest::newRow("0..1e6: bounded") << 0.f << 1e6f << 10.f << 8192 << 81910.f;
     QTest::newRow("0..1e8: bounded") << 0.f << 1e8f << 10.f << 8192 << 81910.f;
-    QTest::newRow("span beyond any buffer length: bounded") << -1e10f << 1e10f << 5.f << 8192 << -1e10f + 40955.f;
+    QTest::newRow("span beyond any buffer length: bounded")
+        << -1e10f << 1e10f << 5.f << 8192 << -1e10f + 40955.f;
 }
 
 void tst_FrequencyResponseGraph::dbTicks()
