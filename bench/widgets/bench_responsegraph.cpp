@@ -93,6 +93,20 @@ void BM_ResponseGraphPaintWithRebuild(benchmark::State& state)
 }
 BENCHMARK(BM_ResponseGraphPaintWithRebuild)->Unit(benchmark::kMillisecond);
 
+// A dB range no user sets, as a hostile caller might: the rebuild must stay as cheap as the
+// number of ticks a plot can show allows, whatever the span.
+void BM_ResponseGraphAbsurdDbSpan(benchmark::State& state)
+{
+    auto graph = MakeEditorGraph();
+    QImage screen(graph->size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        graph->SetDbRange(0, float(state.range(0)));
+        graph->render(&screen);
+        benchmark::DoNotOptimize(screen.constBits());
+    }
+}
+BENCHMARK(BM_ResponseGraphAbsurdDbSpan)->Arg(1000000)->Arg(100000000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -29,7 +30,12 @@ KXSettingsManagerView::KXSettingsManagerView(QWidget* parent, const char* name)
     layout->addWidget(mTitle, 0);
 
     mListView = new KXListView(this, "ListView");
-    SetPaletteColors(mListView, mColorWhite, mColorDark);
+    // An item view paints its rows and the space below them in the item roles, not in the
+    // frame's Window and WindowText.
+    QPalette treeColors = mListView->palette();
+    treeColors.setColor(QPalette::Base, mColorWhite);
+    treeColors.setColor(QPalette::Text, mColorDark);
+    mListView->setPalette(treeColors);
     // Spare height goes to the tree.
     layout->addWidget(mListView, 10);
 

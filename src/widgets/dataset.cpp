@@ -9,6 +9,9 @@
 
 namespace {
 
+// Of 255: the grid and whatever lies below shows through the fill.
+constexpr int kFillAlpha = 100;
+
 // Copies in place when the lengths match, so the buffer survives; otherwise a new copy.
 void Replace(TBuffer*& stored, TBuffer* source)
 {

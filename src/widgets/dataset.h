@@ -38,8 +38,6 @@ public slots:
     virtual void UpdateData(TBuffer* yArray, TBuffer* xArray);
 
 public:
-    static constexpr int kFillAlpha = 100;
-
     KXGdiPlusPainter mPainter;
     KXGraphWidget* mGraph;
     QColor mFillColor{Qt::white};

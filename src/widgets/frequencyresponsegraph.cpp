@@ -3,14 +3,16 @@
 #include "axis.h"
 #include "tbuffer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 namespace {
 
 constexpr float kMagnitudeTension = 0.1f;
-// 2^32, the first whole number a buffer length cannot hold.
-constexpr float kBufferLengthLimit = 4294967296.0f;
+// A grid line per pixel row is the finest a plot can show, and no plot is this many rows tall.
+// Only spans no user sets reach it; without it a span of a million dB took seconds per rebuild.
+constexpr float kMostDbTicks = 8192;
 
 } // namespace
 
@@ -119,10 +121,9 @@ void KXFrequencyResponseGraphWidget::UpdateFrequencyAxis()
 void KXFrequencyResponseGraphWidget::UpdateDbAxis()
 {
     // One entry per whole dB of the span, spaced by the step: the count does not depend on the
-    // step. A range upside down by a dB or more has no entries at all, and neither has one
-    // whose span no buffer length can hold (converting it would be undefined).
+    // step. A range upside down by a dB or more has no entries at all.
     const float span = std::trunc(mDbMax - mDbMin);
-    const uint32 count = span > 0 && span < kBufferLengthLimit ? uint32(span) : 0;
+    const uint32 count = span > 0 ? uint32(std::min(span, kMostDbTicks)) : 0;
     const std::unique_ptr<TBuffer> ticks(NewTBuffer(count, 0, ""));
     for (uint32 i = 0; i < count; ++i)
         ticks->data[i] = mDbMin + float(i) * mDbStep;

@@ -23,7 +23,6 @@ public:
 public slots:
     // "Magnitude in dB", drawn with the plot pen and filled with the fill colour set beforehand.
     void AddMagnitudePlot(TBuffer* frequency, TBuffer* magnitude, TBuffer* phase);
-    // Pass the fill as a QColor: a bare Qt::GlobalColor converts to the tension of this form.
     void AddMagnitudePlot(TBuffer* frequency, TBuffer* magnitude, TBuffer* phase, QString name, QPen pen,
                           float tension = 0);
     void AddMagnitudePlot(TBuffer* frequency, TBuffer* magnitude, TBuffer* phase, QString name, QPen pen,
@@ -42,8 +41,14 @@ public slots:
     // Copies the values; the caller keeps its buffer, which must exist.
     void SetFrequencyLabels(TBuffer* labelValues);
     void SetDbRange(tfloat min, tfloat max);
-    // The dB axis gets trunc(max - min) ticks min + i * step, whatever the step.
+    // The dB axis gets trunc(max - min) ticks min + i * step, whatever the step, and never more
+    // than 8192, more pixel rows than any plot has.
     void SetDbStep(tfloat step);
+
+public:
+    // A bare Qt::GlobalColor would otherwise convert to the tension of the unfilled form.
+    void AddMagnitudePlot(TBuffer* frequency, TBuffer* magnitude, TBuffer* phase, QString name, QPen pen,
+                          Qt::GlobalColor fillColor) = delete;
 
 signals:
     // Part of the interface; nothing emits it.

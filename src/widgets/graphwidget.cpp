@@ -45,26 +45,27 @@ void KXGraphWidget::SetLogo(const QPixmap& logo)
 void KXGraphWidget::SetXAxis(tfloat xMin, tfloat xMax, TBuffer* ticks, TBuffer* labels, QPen pen,
                              const QString& xunits, bool log)
 {
-    delete mXAxis;
-    mXAxis = NewAxis(xMin, xMax, ticks, labels, pen, xunits, log, KXAxis::Horizontal);
+    ReplaceAxis(mXAxis, xMin, xMax, ticks, labels, pen, xunits, log, KXAxis::Horizontal);
 }
 
 void KXGraphWidget::SetYAxis(tfloat yMin, tfloat yMax, TBuffer* ticks, TBuffer* labels, QPen pen,
                              const QString& yunits, bool log)
 {
-    delete mYAxis;
-    mYAxis = NewAxis(yMin, yMax, ticks, labels, pen, yunits, log, KXAxis::Vertical);
+    ReplaceAxis(mYAxis, yMin, yMax, ticks, labels, pen, yunits, log, KXAxis::Vertical);
 }
 
-KXAxis* KXGraphWidget::NewAxis(tfloat min, tfloat max, TBuffer* ticks, TBuffer* labels, const QPen& pen,
-                               const QString& units, bool log, int orientation)
+void KXGraphWidget::ReplaceAxis(KXAxis*& axis, tfloat min, tfloat max, TBuffer* ticks, TBuffer* labels,
+                                const QPen& pen, const QString& units, bool log, int orientation)
 {
-    auto* axis = new KXAxis(min, max, ticks, labels, pen, units, log);
-    axis->mOrientation = orientation;
-    axis->mGraph = this;
+    // The new axis copies the buffers before the old one goes: they may be the old axis's own,
+    // handed back to change only the range.
+    auto* replacement = new KXAxis(min, max, ticks, labels, pen, units, log);
+    replacement->mOrientation = orientation;
+    replacement->mGraph = this;
+    delete axis;
+    axis = replacement;
     mBackgroundValid = false;
     update();
-    return axis;
 }
 
 void KXGraphWidget::SetBackgroundColor(const QColor& color)

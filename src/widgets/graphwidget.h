@@ -43,6 +43,7 @@ public slots:
     // Adds another child label on every call; the paint does not draw the title.
     void SetTitle(const QString& title);
     void SetLogo(const QPixmap& logo);
+    // Replace the axis by one holding copies of the buffers, which may be the current axis's own.
     void SetXAxis(tfloat xMin, tfloat xMax, TBuffer* ticks = nullptr, TBuffer* labels = nullptr,
                   QPen pen = QPen(Qt::black, 0), const QString& xunits = QString(), bool log = false);
     void SetYAxis(tfloat yMin, tfloat yMax, TBuffer* ticks = nullptr, TBuffer* labels = nullptr,
@@ -59,6 +60,10 @@ public slots:
     void ShowPlot(QString name);
     void HidePlot(QString name);
 
+public:
+    // A bare Qt::GlobalColor would otherwise convert to the tension of the unfilled form.
+    void AddPlot(TBuffer* y, TBuffer* x, QPen& pen, const QString& name, Qt::GlobalColor fill) = delete;
+
 signals:
     // Part of the interface; nothing emits it.
     void GraphUpdated();
@@ -68,8 +73,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    KXAxis* NewAxis(tfloat min, tfloat max, TBuffer* ticks, TBuffer* labels, const QPen& pen,
-                    const QString& units, bool log, int orientation);
+    void ReplaceAxis(KXAxis*& axis, tfloat min, tfloat max, TBuffer* ticks, TBuffer* labels, const QPen& pen,
+                     const QString& units, bool log, int orientation);
     void AppendPlot(std::unique_ptr<KXDataSet> plot);
     // The oldest plot of that name, or the end of the list.
     std::vector<std::unique_ptr<KXDataSet>>::iterator FindPlot(const QString& name);

@@ -17,6 +17,25 @@ namespace {
 
 const QColor kDark(68, 76, 95);
 const QColor kSlate(89, 101, 125);
+const QColor kWhite(250, 250, 255);
+
+// Other item colours in the application's palette for as long as it lives, so that colours the
+// panel fails to set cannot pass for its own just because the application style holds the same.
+class ForeignItemColors {
+public:
+    ForeignItemColors()
+        : mSaved(QApplication::palette())
+    {
+        QPalette foreign = mSaved;
+        foreign.setColor(QPalette::Base, Qt::red);
+        foreign.setColor(QPalette::Text, Qt::green);
+        QApplication::setPalette(foreign);
+    }
+    ~ForeignItemColors() { QApplication::setPalette(mSaved); }
+
+private:
+    QPalette mSaved;
+};
 
 } // namespace
 
@@ -27,6 +46,7 @@ private slots:
     void initTestCase();
 
     void buildsTitleTreeAndButton();
+    void treeColoursWhereTheTreePaints();
     void helpTexts();
     void treeTakesTheSpareHeight_data();
     void treeTakesTheSpareHeight();
@@ -47,6 +67,20 @@ void tst_SettingsManagerView::buildsTitleTreeAndButton()
     QCOMPARE(panel.mNewButton->text(), QStringLiteral("New"));
     QCOMPARE(panel.mListView->parentWidget(), &panel);
     QCOMPARE(panel.mNewButton->parentWidget(), &panel);
+}
+
+void tst_SettingsManagerView::treeColoursWhereTheTreePaints()
+{
+    ForeignItemColors foreign;
+    KXSettingsManagerView panel(nullptr, "mPresetView");
+    panel.resize(200, 600);
+    // The rows and the space below them are painted on the viewport in its background role,
+    // the row texts in its foreground role.
+    QWidget* viewport = panel.mListView->viewport();
+    QCOMPARE(viewport->palette().color(viewport->backgroundRole()), kWhite);
+    QCOMPARE(viewport->palette().color(viewport->foregroundRole()), kDark);
+    const QImage image = panel.grab().toImage();
+    COMPARE_PIXEL(image, viewport->mapTo(&panel, QPoint(10, viewport->height() - 10)), kWhite);
 }
 
 void tst_SettingsManagerView::helpTexts()

@@ -1,5 +1,6 @@
 #include "settingview.h"
 
+#include "axis.h"
 #include "dataset.h"
 #include "eqband.h"
 #include "flatstyle.h"
@@ -150,6 +151,7 @@ private slots:
     void cleanup();
 
     void startsDetached();
+    void graphSetUp();
     void knobSetUp_data();
     void knobSetUp();
     void attachingWritesNothingAndPlotsOnce_data();
@@ -228,6 +230,32 @@ void tst_SettingView::startsDetached()
     QCOMPARE(mView->mGraph->minimumSize(), QSize(400, 200));
 }
 
+void tst_SettingView::graphSetUp()
+{
+    const auto Values = [](const TBuffer* buffer) {
+        return std::vector<float>(buffer->data, buffer->data + buffer->length);
+    };
+    const KXAxis* frequency = mView->mGraph->mXAxis;
+    QVERIFY(frequency->mLogarithmic);
+    QCOMPARE(frequency->mMin, 16.f);
+    QCOMPARE(frequency->mMax, 120.f);
+    QCOMPARE(Values(frequency->mLabels), (std::vector<float>{20, 40, 60, 100}));
+
+    const KXAxis* db = mView->mGraph->mYAxis;
+    QCOMPARE(db->mMin, -20.f);
+    QCOMPARE(db->mMax, 10.f);
+    std::vector<float> ticks;
+    for (int i = 0; i < 30; ++i)
+        ticks.push_back(-20.f + 5.f * float(i));
+    QCOMPARE(Values(db->mTicks), ticks);
+
+    // Grid lines in steel; labels in dark, which survives only if set after the last rebuild.
+    for (const KXAxis* axis : {frequency, db}) {
+        QCOMPARE(axis->mPen, QPen(kSteel, 0, Qt::SolidLine));
+        QCOMPARE(axis->mLabelPen, QPen(kDark, 0, Qt::SolidLine));
+    }
+}
+
 void tst_SettingView::knobSetUp_data()
 {
     QTest::addColumn<Control>("control");
@@ -237,15 +265,17 @@ void tst_SettingView::knobSetUp_data()
     QTest::addColumn<float>("middle"); // the value of position 200 of 400
     QTest::addColumn<float>("defaultValue");
     QTest::addColumn<bool>("offAtDefault");
+    QTest::addColumn<int>("decimals");
 
-    QTest::newRow("section gain") << Control::Gain << "Gain" << -10.0f << 10.0f << 0.0f << 0.0f << true;
+    QTest::newRow("section gain") << Control::Gain << "Gain" << -10.0f << 10.0f << 0.0f << 0.0f << true << 1;
     // Logarithmic: the middle position is the geometric mean.
     QTest::newRow("section frequency") << Control::Frequency << "Frequency" << 20.0f << 120.0f
-                                       << float(std::sqrt(20.0 * 120.0)) << 50.0f << false;
-    QTest::newRow("section Q") << Control::Q << "Q" << 1.0f << 15.0f << 8.0f << 9.0f << false;
+                                       << float(std::sqrt(20.0 * 120.0)) << 50.0f << false << 0;
+    QTest::newRow("section Q") << Control::Q << "Q" << 1.0f << 15.0f << 8.0f << 9.0f << false << 1;
     QTest::newRow("crossover") << Control::Crossover << "Frequency" << 40.0f << 120.0f
-                               << float(std::sqrt(40.0 * 120.0)) << 80.0f << false;
-    QTest::newRow("output level") << Control::OutputLevel << "Gain" << -10.0f << 10.0f << 0.0f << 0.0f << false;
+                               << float(std::sqrt(40.0 * 120.0)) << 80.0f << false << 0;
+    QTest::newRow("output level") << Control::OutputLevel << "Gain" << -10.0f << 10.0f << 0.0f << 0.0f << false
+                                  << 1;
 }
 
 void tst_SettingView::knobSetUp()
@@ -257,6 +287,7 @@ void tst_SettingView::knobSetUp()
     QFETCH(float, middle);
     QFETCH(float, defaultValue);
     QFETCH(bool, offAtDefault);
+    QFETCH(int, decimals);
 
     const bool perSection = control == Control::Gain || control == Control::Frequency || control == Control::Q;
     for (int section = 0; section < (perSection ? KXSettingView::EQSectionCount : 1); ++section) {
@@ -268,6 +299,15 @@ void tst_SettingView::knobSetUp()
         QVERIFY(qAbs(knob->PositionToValue(200) - middle) < 1e-4f);
         QCOMPARE(knob->palette().color(QPalette::Window), kSteel);
         QCOMPARE(knob->palette().color(QPalette::WindowText), kDark);
+
+        // The value shows with that many decimals: asking for them again changes no pixel,
+        // asking for one more does.
+        knob->resize(60, 60);
+        const QImage shown = knob->grab().toImage();
+        knob->SetDisplayPrecision(decimals + 1);
+        QVERIFY(knob->grab().toImage() != shown);
+        knob->SetDisplayPrecision(decimals);
+        QCOMPARE(knob->grab().toImage(), shown);
 
         // A right press returns the knob to its default (the value of the position it lands on);
         // only the section gains switch their look off there.

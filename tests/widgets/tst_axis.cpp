@@ -86,6 +86,9 @@ void tst_Axis::map_data()
     QTest::newRow("linear y, upper end") << true << false << 50.f << 110.f << 110.f << 0;
     QTest::newRow("linear y, truncated") << true << false << 50.f << 110.f << 80.f << 99;
     QTest::newRow("linear y, above the range") << true << false << 50.f << 110.f << 170.f << -199;
+    // Half a pixel outside the rectangle: truncated toward zero, onto the edge, not floored past it.
+    QTest::newRow("linear x, half a pixel before the start") << false << false << 0.f << 599.f << -0.5f << 0;
+    QTest::newRow("linear y, half a pixel above the top") << true << false << 0.f << 199.f << 199.5f << 0;
     QTest::newRow("log y, zero one length below") << true << true << 10.f << 1000.f << 0.f << 398;
     QTest::newRow("linear y, minus infinity held far below") << true << false << -20.f << 10.f << -inf << 100199;
     QTest::newRow("linear y, not a number held far below") << true << false << -20.f << 10.f << nan << 100199;

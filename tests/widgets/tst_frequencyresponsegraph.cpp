@@ -9,8 +9,21 @@
 
 #include <cmath>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 namespace {
+
+// Whether the named AddMagnitudePlot forms take an argument of this type after the pen. A bare
+// Qt::GlobalColor must not be taken: it would convert to the tension of the unfilled form.
+template <typename Fill, typename = void>
+struct MagnitudePlotTakes : std::false_type {};
+template <typename Fill>
+struct MagnitudePlotTakes<Fill, std::void_t<decltype(std::declval<KXFrequencyResponseGraphWidget&>().AddMagnitudePlot(
+                                    nullptr, nullptr, nullptr, QString(), QPen(), std::declval<Fill>()))>>
+    : std::true_type {};
+static_assert(MagnitudePlotTakes<QColor>::value && MagnitudePlotTakes<float>::value);
+static_assert(!MagnitudePlotTakes<Qt::GlobalColor>::value);
 
 std::vector<float> Values(const TBuffer* buffer)
 {
@@ -60,6 +73,7 @@ private slots:
     void magnitudesInDb();
     void magnitudePlotForms();
     void laterPenAndFillLeaveExistingPlots();
+    void unsetFillColourFillsBlack();
     void phasePlotsAddNothing();
     void zeroMagnitudeRunsOffTheBottom();
 };
@@ -108,7 +122,11 @@ void tst_FrequencyResponseGraph::dbTicks_data()
     QTest::newRow("max half a dB below min: empty") << 10.f << 9.5f << 5.f << 0 << 0.f;
     QTest::newRow("max 1 dB below min: empty") << 10.f << 9.f << 5.f << 0 << 0.f;
     QTest::newRow("upside down: empty") << 110.f << 50.f << 10.f << 0 << 0.f;
-    QTest::newRow("span beyond any buffer length: empty") << -1e10f << 1e10f << 5.f << 0 << 0.f;
+    // Beyond what a plot can show, a span gets as many ticks as the tallest plot has pixel rows.
+    QTest::newRow("0..1e6: bounded") << 0.f << 1e6f << 10.f << 8192 << 81910.f;
+    QTest::newRow("0..1e8: bounded") << 0.f << 1e8f << 10.f << 8192 << 81910.f;
+    QTest::newRow("span beyond any buffer length: bounded")
+        << -1e10f << 1e10f << 5.f << 8192 << -1e10f + 40955.f;
 }
 
 void tst_FrequencyResponseGraph::dbTicks()
@@ -223,6 +241,22 @@ void tst_FrequencyResponseGraph::laterPenAndFillLeaveExistingPlots()
     QVERIFY(!plot->mFillColor.isValid()); // unset: the fill comes out black
 }
 
+void tst_FrequencyResponseGraph::unsetFillColourFillsBlack()
+{
+    // No SetFillColor: the invalid colour still switches filling on, and fills black.
+    KXFrequencyResponseGraphWidget graph(nullptr, "response", 600, 200, 0);
+    graph.resize(600, 200);
+    graph.SetBackgroundColor(Qt::white);
+    auto frequencies = BufferOf({10, 20000});
+    auto magnitudes = BufferOf({1e4f, 1e4f}); // 80 dB, across the middle of the plot
+    graph.AddMagnitudePlot(frequencies.get(), magnitudes.get(), nullptr);
+    const QImage image = graph.grab().toImage();
+
+    // Between grid lines and away from the labels: 450 Hz, 65 dB below the curve and 95 dB above.
+    COMPARE_PIXEL(image, QPoint(300, 149), QColor(155, 155, 155));
+    COMPARE_PIXEL(image, QPoint(300, 50), QColor(Qt::white));
+}
+
 void tst_FrequencyResponseGraph::phasePlotsAddNothing()
 {
     KXFrequencyResponseGraphWidget graph(nullptr, "response", 600, 200, 0);
@@ -252,7 +286,7 @@ void tst_FrequencyResponseGraph::zeroMagnitudeRunsOffTheBottom()
     const QImage image = graph->grab().toImage();
 
     const QColor orange(250, 157, 51), background(197, 205, 220);
-    const QColor fill = Blend(orange, background, KXDataSet::kFillAlpha);
+    const QColor fill = Blend(orange, background, 100);
     const int zeroDb = graph->mYAxis->Map(0);
     const int notchX = graph->mXAxis->Map(frequencies->data[notch]);
     QVERIFY(Near(image.pixel(100, zeroDb), orange, 60));

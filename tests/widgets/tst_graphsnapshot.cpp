@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
+#include <QImageReader>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -94,6 +95,9 @@ void tst_GraphSnapshot::fileLocation()
     Press(graph.get());
 
     const QString path = QDir::current().absoluteFilePath(expected);
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true); // not from the name
+    QCOMPARE(reader.format(), QByteArray("png"));
     const QImage saved(path);
     QCOMPARE(saved.size(), QSize(120, 60));
     COMPARE_PIXEL(saved, QPoint(60, 30), QColor(Qt::yellow));
@@ -142,6 +146,7 @@ void tst_GraphSnapshot::dragOfTheFile()
     QCOMPARE(drag->pixmap().size(), thumbnail);
     COMPARE_PIXEL(drag->pixmap().toImage(), QPoint(50, 25), QColor(Qt::yellow));
     QCOMPARE(drag->hotSpot(), QPoint(20, 20));
+    QCOMPARE(drag->supportedActions(), Qt::DropActions(Qt::CopyAction));
     QVERIFY(drag->mimeData()->hasFormat("text/uri-list"));
     QCOMPARE(drag->mimeData()->urls(), QList<QUrl>{QUrl::fromLocalFile(QDir::current().absoluteFilePath(kFileName))});
     QVERIFY(QFile::exists(kFileName));

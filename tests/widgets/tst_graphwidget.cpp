@@ -9,8 +9,21 @@
 #include <QtTest>
 
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 namespace {
+
+// Whether AddPlot takes an argument of this type after the name. A bare Qt::GlobalColor must
+// not be taken: it would convert to the tension of the unfilled form.
+template <typename Fill, typename = void>
+struct AddPlotTakes : std::false_type {};
+template <typename Fill>
+struct AddPlotTakes<Fill, std::void_t<decltype(std::declval<KXGraphWidget&>().AddPlot(
+                              nullptr, nullptr, std::declval<QPen&>(), QString(), std::declval<Fill>()))>>
+    : std::true_type {};
+static_assert(AddPlotTakes<QColor&>::value && AddPlotTakes<float>::value);
+static_assert(!AddPlotTakes<Qt::GlobalColor>::value);
 
 const QColor kBackground(Qt::white);
 const QColor kFrame(Qt::black);
@@ -76,8 +89,10 @@ private slots:
     void cacheKeepsChangesUntilRebuilt_data();
     void cacheKeepsChangesUntilRebuilt();
     void logoInTheTopRightCorner();
+    void axisRebuiltFromItsOwnBuffers();
     void resizeMapsPlotsOntoTheNewRectangle();
     void filledPlotIsTranslucentDownToTheBottom();
+    void laterPlotsLieOnTop();
     void sameNamePlotsRemovedOldestFirst();
     void hiddenPlotComesBackUnchanged();
     void lengthMismatchIsLeftOutUntilUpdated();
@@ -174,6 +189,26 @@ void tst_GraphWidget::logoInTheTopRightCorner()
     COMPARE_PIXEL(image, QPoint(330, 0), kFrame);
 }
 
+void tst_GraphWidget::axisRebuiltFromItsOwnBuffers()
+{
+    // Changing only the range hands the current axis's own buffers to its replacement.
+    auto graph = MakeGraph();
+    auto values = BufferOf({20, 40, 60});
+    graph->SetXAxis(0, 100, values.get(), values.get());
+    for (int rebuild = 0; rebuild < 2; ++rebuild) {
+        graph->SetXAxis(10, 90, graph->mXAxis->mTicks, graph->mXAxis->mLabels);
+        graph->SetYAxis(10, 90, graph->mYAxis->mTicks, graph->mYAxis->mLabels);
+    }
+    const auto Values = [](const TBuffer* buffer) {
+        return std::vector<float>(buffer->data, buffer->data + buffer->length);
+    };
+    QCOMPARE(Values(graph->mXAxis->mTicks), (std::vector<float>{20, 40, 60}));
+    QCOMPARE(Values(graph->mXAxis->mLabels), (std::vector<float>{20, 40, 60}));
+    QCOMPARE(Values(graph->mYAxis->mTicks), std::vector<float>{50});
+    QCOMPARE(graph->mYAxis->mLabels, nullptr);
+    QCOMPARE(graph->mXAxis->mMin, 10.f);
+}
+
 void tst_GraphWidget::resizeMapsPlotsOntoTheNewRectangle()
 {
     auto graph = MakeGraph();
@@ -194,7 +229,8 @@ void tst_GraphWidget::filledPlotIsTranslucentDownToTheBottom()
     AddLine(graph.get(), "filled", 75, 5, true);
     const QImage image = Picture(graph.get());
 
-    const QColor below = Blend(kFill, kBackground, KXDataSet::kFillAlpha);
+    const int alpha = 100;
+    const QColor below = Blend(kFill, kBackground, alpha);
     for (const QPoint& point : {QPoint(10, 100), QPoint(200, 150), QPoint(390, 190)})
         COMPARE_PIXEL(image, point, below);
     // Nothing filled above the curve, not even near the origin.
@@ -202,7 +238,19 @@ void tst_GraphWidget::filledPlotIsTranslucentDownToTheBottom()
         COMPARE_PIXEL(image, point, kBackground);
     COMPARE_PIXEL(image, QPoint(200, 49), kLine);
     // The grid under the fill shows through it.
-    COMPARE_PIXEL(image, QPoint(200, 99), Blend(kFill, kGrid, KXDataSet::kFillAlpha));
+    COMPARE_PIXEL(image, QPoint(200, 99), Blend(kFill, kGrid, alpha));
+}
+
+void tst_GraphWidget::laterPlotsLieOnTop()
+{
+    auto graph = MakeGraph();
+    auto x = BufferOf({0, 100});
+    auto y = BufferOf({75, 75});
+    for (const QColor& color : {QColor(Qt::red), QColor(Qt::magenta), QColor(Qt::cyan)}) {
+        QPen pen(color, 3);
+        graph->AddPlot(y.get(), x.get(), pen, color.name());
+    }
+    COMPARE_PIXEL(Picture(graph.get()), QPoint(200, 49), QColor(Qt::cyan));
 }
 
 void tst_GraphWidget::sameNamePlotsRemovedOldestFirst()

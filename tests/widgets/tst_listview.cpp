@@ -44,8 +44,8 @@ public:
         auto* layout = new QVBoxLayout(&window);
         tree = new KXListView(&window, "ListView");
         QPalette palette = tree->palette();
-        palette.setColor(QPalette::Window, kWhite);
-        palette.setColor(QPalette::WindowText, kDark);
+        palette.setColor(QPalette::Base, kWhite);
+        palette.setColor(QPalette::Text, kDark);
         tree->setPalette(palette);
         other = new QLineEdit(&window);
         layout->addWidget(tree, 10);
