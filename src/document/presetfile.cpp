@@ -9,12 +9,13 @@
 #include <QDomElement>
 #include <QDomImplementation>
 #include <QDomNamedNodeMap>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QXmlStreamReader>
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+#include <optional>
 #include <vector>
 
 namespace PresetFile {
@@ -170,53 +171,51 @@ constexpr int MaxAttributesPerTag = 64;
 const std::array<QString, 6> ReadAttributes{QStringLiteral("name"), QStringLiteral("fs"), QStringLiteral("type"),
                                             QStringLiteral("fc"),   QStringLiteral("q"),  QStringLiteral("gain")};
 
-// Skips p past the first occurrence of close, or to end when there is none.
-const char* After(const char* p, const char* end, const char* close)
+// Skips from i past the first occurrence of close, or to the end when there is none.
+qsizetype After(QStringView text, qsizetype i, QStringView close)
 {
-    const char* found = std::search(p, end, close, close + std::strlen(close));
-    return found == end ? end : found + std::strlen(close);
+    const qsizetype found = text.indexOf(close, i);
+    return found < 0 ? text.size() : found + close.size();
 }
 
-bool StartsWith(const char* p, const char* end, const char* prefix)
+// Looks at the markup before the parser does, since the parser's costliest work is done before
+// it reports a token: a start tag may carry at most MaxAttributesPerTag attributes (the '='
+// signs outside quoted values), and a document type no internal subset ('[' outside quoted
+// identifiers). A library's document type is the bare name. The declarations of a subset cost
+// the parser time that grows with the square of their number, all of it spent before the
+// document type reaches the reader, and a few kilobytes of entity referenced a few thousand
+// times would grow into gigabytes. Comments, processing instructions and character data
+// sections are passed over, since they may hold '<' freely.
+bool MarkupWithinLimits(QStringView text)
 {
-    const std::size_t n = std::strlen(prefix);
-    return std::size_t(end - p) >= n && std::memcmp(p, prefix, n) == 0;
-}
-
-// Counts the attributes of every start tag in the bytes, before the parser sees them: the '='
-// signs outside quoted values. Comments, processing instructions and character data sections
-// are passed over, since they may hold '<' freely. Text in UTF-16, which the editor never
-// writes, is counted by the same bytes, which other characters' codes can hold as well: a
-// hand-made UTF-16 file full of such characters may look fuller than it is.
-bool FewAttributesPerTag(const QByteArray& text)
-{
-    const char* p = text.constData();
-    const char* const end = p + text.size();
-    while ((p = static_cast<const char*>(std::memchr(p, '<', std::size_t(end - p)))) != nullptr) {
-        ++p;
-        if (StartsWith(p, end, "!--")) {
-            p = After(p, end, "-->");
+    qsizetype i = 0;
+    while ((i = text.indexOf(u'<', i)) >= 0) {
+        const QStringView rest = text.sliced(++i);
+        if (rest.startsWith(u"!--")) {
+            i = After(text, i, u"-->");
             continue;
         }
-        if (StartsWith(p, end, "![CDATA[")) {
-            p = After(p, end, "]]>");
+        if (rest.startsWith(u"![CDATA[")) {
+            i = After(text, i, u"]]>");
             continue;
         }
-        if (StartsWith(p, end, "?")) {
-            p = After(p, end, "?>");
+        if (rest.startsWith(u'?')) {
+            i = After(text, i, u"?>");
             continue;
         }
-        if (StartsWith(p, end, "!") || StartsWith(p, end, "/"))
+        const bool documentType = rest.startsWith(u"!DOCTYPE");
+        if (!documentType && (rest.startsWith(u'!') || rest.startsWith(u'/')))
             continue;
         int attributes = 0;
-        char quote = 0;
-        for (; p < end && (quote != 0 || *p != '>'); ++p) {
+        char16_t quote = 0;
+        for (; i < text.size() && (quote != 0 || text[i] != u'>'); ++i) {
+            const char16_t c = text[i].unicode();
             if (quote != 0) {
-                if (*p == quote)
+                if (c == quote)
                     quote = 0;
-            } else if (*p == '"' || *p == '\'') {
-                quote = *p;
-            } else if (*p == '=' && ++attributes > MaxAttributesPerTag) {
+            } else if (c == u'"' || c == u'\'') {
+                quote = c;
+            } else if (documentType ? c == u'[' : c == u'=' && ++attributes > MaxAttributesPerTag) {
                 return false;
             }
         }
@@ -224,14 +223,34 @@ bool FewAttributesPerTag(const QByteArray& text)
     return true;
 }
 
-// The first pass: true when text is well-formed XML within every limit of a library. It
-// builds nothing, so a file refused here costs no more than parsing it. The file has no
-// entity declarations: a document type that declares any makes the text unreadable before the
-// first element, since a few kilobytes of entity referenced a few thousand times would grow
-// into gigabytes.
-bool IsReadableLibrary(const QByteArray& text)
+// Decodes text as XML's rules for encodings say: by its byte-order signature (or the byte
+// pattern of a first '<' in UTF-16 or UTF-32), else by the encoding its XML declaration names,
+// else as UTF-8. False when it does not decode. The checks and both passes read these
+// characters, so that no encoding can hide markup from the checks, as UTF-7 or EBCDIC would
+// hide it from a look at the bytes. The declaration is decoded with the rest, so a text whose
+// declaration is not written in the encoding it names does not decode.
+bool Decode(const QByteArray& text, QString& characters)
 {
-    if (text.size() > MaxFileSize || !FewAttributesPerTag(text))
+    QStringDecoder decoder;
+    if (const std::optional<QStringConverter::Encoding> detected = QStringConverter::encodingForData(text, u'<')) {
+        decoder = QStringDecoder(*detected);
+    } else {
+        QXmlStreamReader declaration(text);
+        declaration.readNext();
+        const QByteArray named = declaration.documentEncoding().toLatin1();
+        decoder = named.isEmpty() ? QStringDecoder(QStringConverter::Utf8) : QStringDecoder(named.constData());
+    }
+    if (!decoder.isValid())
+        return false;
+    characters = decoder.decode(text);
+    return !decoder.hasError();
+}
+
+// The first pass: true when text is well-formed XML within every limit of a library. It
+// builds nothing, so a file refused here costs no more than parsing it.
+bool IsReadableLibrary(const QString& text)
+{
+    if (!MarkupWithinLimits(text))
         return false;
     QXmlStreamReader reader(text);
     reader.setNamespaceProcessing(false);
@@ -240,10 +259,6 @@ bool IsReadableLibrary(const QByteArray& text)
     int elements = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
-        case QXmlStreamReader::DTD:
-            if (!reader.entityDeclarations().isEmpty())
-                return false;
-            break;
         case QXmlStreamReader::StartElement:
             if (++depth > MaxDepth || (depth <= ReadDepth && ++elements > ElementBudget)
                 || (depth == 2 && ++presets > MaxPresets))
@@ -275,7 +290,7 @@ QDomElement NewElement(QDomDocument& doc, const QXmlStreamReader& reader)
 // the next child's, so the library's text is never held as one tree. Deeper elements, text,
 // comments and instructions are not built: QDomDocument's own parser takes time that grows
 // with the square of the nesting depth.
-void ReadPresets(const QByteArray& text, QList<KXObject*>& presets)
+void ReadPresets(const QString& text, QList<KXObject*>& presets)
 {
     QXmlStreamReader reader(text);
     reader.setNamespaceProcessing(false);
@@ -335,9 +350,10 @@ QByteArray Write(const QList<KXObject*>& presets)
 
 bool Read(const QByteArray& text, QList<KXObject*>& presets)
 {
-    if (!IsReadableLibrary(text))
+    QString characters;
+    if (text.size() > MaxFileSize || !Decode(text, characters) || !IsReadableLibrary(characters))
         return false;
-    ReadPresets(text, presets);
+    ReadPresets(characters, presets);
     return true;
 }
 

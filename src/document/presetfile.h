@@ -31,7 +31,7 @@ constexpr qsizetype MaxFileSize = 8 * 1024 * 1024;
 // leaves presets alone; so it does for text that no library comes near: longer than
 // MaxFileSize, a root with more than MaxPresets element children, more elements in all than
 // so many presets hold, nesting far deeper than a library's, a tag with dozens of attributes,
-// or a document type that declares entities.
+// or a document type with an internal subset of declarations.
 // The caller owns the presets appended.
 bool Read(const QByteArray& text, QList<KXObject*>& presets);
 

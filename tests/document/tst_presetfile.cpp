@@ -485,6 +485,8 @@ void TestPresetFile::readsDeclaredEncodings_data()
     QStringEncoder latin1(QStringEncoder::Latin1);
     QTest::newRow("declared ISO-8859-1")
         << QByteArray(latin1.encode(QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + body));
+    QTest::newRow("document type with an identifier holding '[' and '>'")
+        << "<!DOCTYPE YBEL-Settings SYSTEM 'a[>b.dtd'>" + body.toUtf8();
 }
 
 void TestPresetFile::readsDeclaredEncodings()
@@ -515,6 +517,14 @@ void TestPresetFile::unreadableTextIsNotRead_data()
         << QByteArray("<!DOCTYPE YBEL-Settings [<!ENTITY e \"x\">]><YBEL-Settings><preset/></YBEL-Settings>");
     QTest::newRow("parameter entity declared")
         << QByteArray("<!DOCTYPE YBEL-Settings [<!ENTITY % p \"x\">]><YBEL-Settings><preset/></YBEL-Settings>");
+    QTest::newRow("attribute lists declared") << AttributeListsPerElement(4000);
+    QTest::newRow("attributes declared in one list") << AttributesInOneList(4000);
+    QTest::newRow("empty internal subset after a comment and an instruction")
+        << QByteArray("<!-- c --><?pi?><!DOCTYPE YBEL-Settings []><YBEL-Settings><preset/></YBEL-Settings>");
+    QTest::newRow("internal subset after an identifier holding '>'")
+        << QByteArray("<!DOCTYPE YBEL-Settings SYSTEM \"a>b\" []><YBEL-Settings><preset/></YBEL-Settings>");
+    QTest::newRow("attribute lists declared, in UTF-16") << InUtf16(AttributeListsPerElement(4000));
+    QTest::newRow("attribute lists declared, in EBCDIC") << InEbcdic(AttributeListsPerElement(4000));
     QTest::newRow("nesting deeper than any library") << DeepNesting(4000);
     QByteArray manyAttributes("<YBEL-Settings><preset");
     for (int i = 0; i < 100; ++i)
