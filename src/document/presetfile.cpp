@@ -274,14 +274,27 @@ bool IsReadableLibrary(const QString& text)
     return !reader.hasError();
 }
 
-// The element being read, with the attributes the readers look up.
+// A name cut to MaxNameLength, without splitting a character in two.
+QString BoundedName(QStringView name)
+{
+    if (name.size() <= MaxNameLength)
+        return name.toString();
+    const bool pairCut = name[MaxNameLength - 1].isHighSurrogate() && name[MaxNameLength].isLowSurrogate();
+    return name.first(pairCut ? MaxNameLength - 1 : MaxNameLength).toString();
+}
+
+// The element being read, with the attributes the readers look up; its name no longer than
+// the editor keeps one.
 QDomElement NewElement(QDomDocument& doc, const QXmlStreamReader& reader)
 {
     QDomElement e = doc.createElement(reader.qualifiedName().toString());
     const QXmlStreamAttributes attributes = reader.attributes();
-    for (const QString& name : ReadAttributes)
-        if (attributes.hasAttribute(name))
-            e.setAttribute(name, attributes.value(name).toString());
+    for (const QString& name : ReadAttributes) {
+        if (!attributes.hasAttribute(name))
+            continue;
+        const QStringView value = attributes.value(name);
+        e.setAttribute(name, name == QLatin1String("name") ? BoundedName(value) : value.toString());
+    }
     return e;
 }
 

@@ -96,6 +96,8 @@ private slots:
     void namesRoundTrip_data();
     void namesRoundTrip();
     void namesXmlCannotCarryAreReplaced();
+    void longNamesAreReadCut_data();
+    void longNamesAreReadCut();
     void readPreset_data();
     void readPreset();
     void readGainText_data();
@@ -258,6 +260,39 @@ void TestPresetFile::namesXmlCannotCarryAreReplaced()
     QVERIFY(PresetFile::Read(text, opened.items));
     const QChar replacement(QChar::ReplacementCharacter);
     QCOMPARE(opened.At(0)->GetName(), QStringLiteral("a") + replacement + replacement + QStringLiteral("b") + replacement);
+}
+
+void TestPresetFile::longNamesAreReadCut_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("read");
+
+    const int max = PresetFile::MaxNameLength;
+    const QString pair = QStringLiteral("\U0001F50A");
+    QTest::newRow("at the limit") << QString(max, u'a') << QString(max, u'a');
+    QTest::newRow("one beyond") << QString(max + 1, u'a') << QString(max, u'a');
+    QTest::newRow("far beyond, escaped") << QString(10 * max, u'"') << QString(max, u'"');
+    QTest::newRow("a character ending at the limit") << QString(max - 2, u'a') + pair + "b"
+                                                     << QString(max - 2, u'a') + pair;
+    QTest::newRow("a character across the limit") << QString(max - 1, u'a') + pair << QString(max - 1, u'a');
+}
+
+void TestPresetFile::longNamesAreReadCut()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, read);
+
+    PresetList saved;
+    KXWBELGroupSetting* preset = saved.Add("x");
+    preset->SetName(name);
+    CurveOf(preset, 3)->SetName(name);
+    CurveOf(preset, 3)->GetBand(6)->SetName(name);
+
+    PresetList opened;
+    QVERIFY(PresetFile::Read(PresetFile::Write(saved.items), opened.items));
+    QCOMPARE(opened.At(0)->GetName(), read);
+    QCOMPARE(CurveOf(opened.At(0), 3)->GetName(), read);
+    QCOMPARE(CurveOf(opened.At(0), 3)->GetBand(6)->GetName(), read);
 }
 
 void TestPresetFile::readPreset_data()
