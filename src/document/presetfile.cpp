@@ -172,50 +172,50 @@ const std::array<QString, 6> ReadAttributes{QStringLiteral("name"), QStringLiter
                                             QStringLiteral("fc"),   QStringLiteral("q"),  QStringLiteral("gain")};
 
 // Skips from i past the first occurrence of close, or to the end when there is none.
-qsizetype After(QStringView text, qsizetype i, QStringView close)
+qsizetype After(QByteArrayView text, qsizetype i, QByteArrayView close)
 {
     const qsizetype found = text.indexOf(close, i);
     return found < 0 ? text.size() : found + close.size();
 }
 
-// Looks at the markup before the parser does, since the parser's costliest work is done before
-// it reports a token: a start tag may carry at most MaxAttributesPerTag attributes (the '='
-// signs outside quoted values), and a document type no internal subset ('[' outside quoted
-// identifiers). A library's document type is the bare name. The declarations of a subset cost
-// the parser time that grows with the square of their number, all of it spent before the
-// document type reaches the reader, and a few kilobytes of entity referenced a few thousand
-// times would grow into gigabytes. Comments, processing instructions and character data
-// sections are passed over, since they may hold '<' freely.
-bool MarkupWithinLimits(QStringView text)
+// Looks at the markup of UTF-8 text before the parser does, since the parser's costliest work
+// is done before it reports a token: a start tag may carry at most MaxAttributesPerTag
+// attributes (the '=' signs outside quoted values), and a document type no internal subset
+// ('[' outside quoted identifiers). A library's document type is the bare name. The
+// declarations of a subset cost the parser time that grows with the square of their number,
+// all of it spent before the document type reaches the reader, and a few kilobytes of entity
+// referenced a few thousand times would grow into gigabytes. Comments, processing
+// instructions and character data sections are passed over, since they may hold '<' freely.
+bool MarkupWithinLimits(QByteArrayView text)
 {
     qsizetype i = 0;
-    while ((i = text.indexOf(u'<', i)) >= 0) {
-        const QStringView rest = text.sliced(++i);
-        if (rest.startsWith(u"!--")) {
-            i = After(text, i, u"-->");
+    while ((i = text.indexOf('<', i)) >= 0) {
+        const QByteArrayView rest = text.sliced(++i);
+        if (rest.startsWith("!--")) {
+            i = After(text, i, "-->");
             continue;
         }
-        if (rest.startsWith(u"![CDATA[")) {
-            i = After(text, i, u"]]>");
+        if (rest.startsWith("![CDATA[")) {
+            i = After(text, i, "]]>");
             continue;
         }
-        if (rest.startsWith(u'?')) {
-            i = After(text, i, u"?>");
+        if (rest.startsWith('?')) {
+            i = After(text, i, "?>");
             continue;
         }
-        const bool documentType = rest.startsWith(u"!DOCTYPE");
-        if (!documentType && (rest.startsWith(u'!') || rest.startsWith(u'/')))
+        const bool documentType = rest.startsWith("!DOCTYPE");
+        if (!documentType && (rest.startsWith('!') || rest.startsWith('/')))
             continue;
         int attributes = 0;
-        char16_t quote = 0;
-        for (; i < text.size() && (quote != 0 || text[i] != u'>'); ++i) {
-            const char16_t c = text[i].unicode();
+        char quote = 0;
+        for (; i < text.size() && (quote != 0 || text[i] != '>'); ++i) {
+            const char c = text[i];
             if (quote != 0) {
                 if (c == quote)
                     quote = 0;
-            } else if (c == u'"' || c == u'\'') {
+            } else if (c == '"' || c == '\'') {
                 quote = c;
-            } else if (documentType ? c == u'[' : c == u'=' && ++attributes > MaxAttributesPerTag) {
+            } else if (documentType ? c == '[' : c == '=' && ++attributes > MaxAttributesPerTag) {
                 return false;
             }
         }
@@ -223,13 +223,13 @@ bool MarkupWithinLimits(QStringView text)
     return true;
 }
 
-// Decodes text as XML's rules for encodings say: by its byte-order signature (or the byte
-// pattern of a first '<' in UTF-16 or UTF-32), else by the encoding its XML declaration names,
-// else as UTF-8. False when it does not decode. The checks and both passes read these
-// characters, so that no encoding can hide markup from the checks, as UTF-7 or EBCDIC would
-// hide it from a look at the bytes. The declaration is decoded with the rest, so a text whose
-// declaration is not written in the encoding it names does not decode.
-bool Decode(const QByteArray& text, QString& characters)
+// The text in UTF-8, where every ASCII character is a byte of its own, so that the checks see
+// the markup the parser will: UTF-7 or EBCDIC would hide it from a look at the bytes. Text in
+// UTF-8 (every library the editor writes) stays as it is. Text in another encoding (by its
+// byte-order signature or the byte pattern of a first '<' in UTF-16 or UTF-32, else as its XML
+// declaration names it) is decoded, the declaration itself included, and its declaration is
+// left out, since it would name the encoding no longer used. False when it does not decode.
+bool InUtf8(const QByteArray& text, QByteArray& utf8)
 {
     QStringDecoder decoder;
     if (const std::optional<QStringConverter::Encoding> detected = QStringConverter::encodingForData(text, u'<')) {
@@ -238,17 +238,28 @@ bool Decode(const QByteArray& text, QString& characters)
         QXmlStreamReader declaration(text);
         declaration.readNext();
         const QByteArray named = declaration.documentEncoding().toLatin1();
-        decoder = named.isEmpty() ? QStringDecoder(QStringConverter::Utf8) : QStringDecoder(named.constData());
+        if (named.isEmpty() || named.compare("UTF-8", Qt::CaseInsensitive) == 0) {
+            utf8 = text;
+            return true;
+        }
+        decoder = QStringDecoder(named.constData());
     }
     if (!decoder.isValid())
         return false;
-    characters = decoder.decode(text);
-    return !decoder.hasError();
+    QString characters = decoder.decode(text);
+    if (decoder.hasError())
+        return false;
+    if (characters.startsWith(u"<?xml") && characters.size() > 5 && characters.at(5).isSpace()) {
+        const qsizetype end = characters.indexOf(u"?>");
+        characters.remove(0, end < 0 ? characters.size() : end + 2);
+    }
+    utf8 = characters.toUtf8();
+    return true;
 }
 
 // The first pass: true when text is well-formed XML within every limit of a library. It
 // builds nothing, so a file refused here costs no more than parsing it.
-bool IsReadableLibrary(const QString& text)
+bool IsReadableLibrary(const QByteArray& text)
 {
     if (!MarkupWithinLimits(text))
         return false;
@@ -303,7 +314,7 @@ QDomElement NewElement(QDomDocument& doc, const QXmlStreamReader& reader)
 // the next child's, so the library's text is never held as one tree. Deeper elements, text,
 // comments and instructions are not built: QDomDocument's own parser takes time that grows
 // with the square of the nesting depth.
-void ReadPresets(const QString& text, QList<KXObject*>& presets)
+void ReadPresets(const QByteArray& text, QList<KXObject*>& presets)
 {
     QXmlStreamReader reader(text);
     reader.setNamespaceProcessing(false);
@@ -363,10 +374,10 @@ QByteArray Write(const QList<KXObject*>& presets)
 
 bool Read(const QByteArray& text, QList<KXObject*>& presets)
 {
-    QString characters;
-    if (text.size() > MaxFileSize || !Decode(text, characters) || !IsReadableLibrary(characters))
+    QByteArray utf8;
+    if (text.size() > MaxFileSize || !InUtf8(text, utf8) || !IsReadableLibrary(utf8))
         return false;
-    ReadPresets(characters, presets);
+    ReadPresets(utf8, presets);
     return true;
 }
 

@@ -517,6 +517,9 @@ void TestPresetFile::readsDeclaredEncodings_data()
     QTest::newRow("UTF-8 with signature") << QByteArray("\xef\xbb\xbf") + body.toUtf8();
     QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
     QTest::newRow("UTF-16 with signature") << QByteArray(utf16.encode(body));
+    QStringEncoder utf16Declared(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom);
+    QTest::newRow("UTF-16 with signature and declaration")
+        << QByteArray(utf16Declared.encode(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n") + body));
     QStringEncoder latin1(QStringEncoder::Latin1);
     QTest::newRow("declared ISO-8859-1")
         << QByteArray(latin1.encode(QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + body));
