@@ -215,7 +215,7 @@ bool MarkupWithinLimits(QByteArrayView text)
                     quote = 0;
             } else if (c == '"' || c == '\'') {
                 quote = c;
-            } else if (documentType ? c == '[' : c == '=' && ++attributes > MaxAttributesPerTag) {
+            } else if (documentType ? c == '[' : (c == '=' && ++attributes > MaxAttributesPerTag)) {
                 return false;
             }
         }

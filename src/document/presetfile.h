@@ -57,8 +57,8 @@ constexpr qsizetype Library =
 
 // The largest library the editor can save: MaxPresets presets of the longest text (some 16 KB
 // each, against some 2.3 KB for a real preset). Together with the limits of the reader's own
-// it bounds what a damaged or hostile file can cost: any file refused is refused within half
-// a second and some 200 MB.
+// it bounds what a damaged or hostile file can cost: any file refused is refused within a
+// fraction of a second and some 200 MB.
 constexpr qsizetype MaxFileSize = LongestText::Library;
 
 // When text is a well-formed library, appends to presets one new preset for each element child

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <future>
 #include <limits>
 #include <memory>
@@ -512,13 +513,16 @@ void TestWBELDocument::fullLibraryTakesNoMorePresetsAndReadsBackWhole()
     doc.Open(file);
     QCOMPARE(doc.GetGroupList().size(), PresetFile::MaxPresets);
 
-    ListSignalLog signalLog(doc);
-    {
+    // One answerer for each box: two boxes in a row may share an address.
+    const auto boxesOf = [](const std::function<void()>& action) {
         MessageBoxAnswerer boxes;
-        doc.AddNewGroupSetting();
-        doc.DuplicateGroupSetting(static_cast<KXWBELGroupSetting*>(doc.GetGroupList().first()));
-        QCOMPARE(boxes.Captions(), QStringList(2, "Y-BEL Notification"));
-    }
+        action();
+        return boxes.Captions();
+    };
+    ListSignalLog signalLog(doc);
+    auto* first = static_cast<KXWBELGroupSetting*>(doc.GetGroupList().first());
+    QCOMPARE(boxesOf([&doc] { doc.AddNewGroupSetting(); }), QStringList{"Y-BEL Notification"});
+    QCOMPARE(boxesOf([&doc, first] { doc.DuplicateGroupSetting(first); }), QStringList{"Y-BEL Notification"});
     QVERIFY(signalLog.log.isEmpty());
     QCOMPARE(doc.GetGroupList().size(), PresetFile::MaxPresets);
 
