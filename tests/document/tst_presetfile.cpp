@@ -111,6 +111,7 @@ private slots:
     void rootChildrenThatAreNoPresets();
     void readsDeclaredEncodings_data();
     void readsDeclaredEncodings();
+    void documentTypeWithAnIdentifierReads();
     void unreadableTextIsNotRead_data();
     void unreadableTextIsNotRead();
     void fullLibraryAtTheLimitReads();
@@ -523,8 +524,6 @@ void TestPresetFile::readsDeclaredEncodings_data()
     QStringEncoder latin1(QStringEncoder::Latin1);
     QTest::newRow("declared ISO-8859-1")
         << QByteArray(latin1.encode(QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + body));
-    QTest::newRow("document type with an identifier holding '[' and '>'")
-        << "<!DOCTYPE YBEL-Settings SYSTEM 'a[>b.dtd'>" + body.toUtf8();
 }
 
 void TestPresetFile::readsDeclaredEncodings()
@@ -534,6 +533,15 @@ void TestPresetFile::readsDeclaredEncodings()
     QVERIFY(PresetFile::Read(text, list.items));
     QCOMPARE(list.items.size(), 1);
     QCOMPARE(list.At(0)->GetName(), QStringLiteral("Größe"));
+}
+
+// A '[' in a quoted identifier opens no internal subset.
+void TestPresetFile::documentTypeWithAnIdentifierReads()
+{
+    PresetList list;
+    QVERIFY(PresetFile::Read("<!DOCTYPE YBEL-Settings SYSTEM 'a[>b.dtd'><YBEL-Settings><preset/></YBEL-Settings>",
+                             list.items));
+    QCOMPARE(list.items.size(), 1);
 }
 
 void TestPresetFile::unreadableTextIsNotRead_data()
