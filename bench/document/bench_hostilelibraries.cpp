@@ -67,6 +67,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     using namespace HostileLibraries;
     Register("EntityExpansion", [] { return EntityExpansion(Worst); });
+    Register("AttributeListsPerElement", [] { return AttributeListsPerElement(Worst); });
+    Register("AttributesInOneList", [] { return AttributesInOneList(Worst); });
+    Register("AttributeListsPerElementUtf16", [] { return InUtf16(AttributeListsPerElement(Worst / 2)); });
+    Register("AttributeListsPerElementEbcdic", [] { return InEbcdic(AttributeListsPerElement(Worst - 100)); });
     Register("ElementsInOneCurve", [] { return ElementsInOneCurve(Worst); });
     // Readable: one preset holding every element the budget allows.
     Register("ElementsInOneCurveAtLimit", [] { return ElementsInOneCurve(81990 * 63 + 150); });

@@ -9,12 +9,13 @@
 #include <QDomElement>
 #include <QDomImplementation>
 #include <QDomNamedNodeMap>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QXmlStreamReader>
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+#include <optional>
 #include <vector>
 
 namespace PresetFile {
@@ -170,53 +171,51 @@ constexpr int MaxAttributesPerTag = 64;
 const std::array<QString, 6> ReadAttributes{QStringLiteral("name"), QStringLiteral("fs"), QStringLiteral("type"),
                                             QStringLiteral("fc"),   QStringLiteral("q"),  QStringLiteral("gain")};
 
-// Skips p past the first occurrence of close, or to end when there is none.
-const char* After(const char* p, const char* end, const char* close)
+// Skips from i past the first occurrence of close, or to the end when there is none.
+qsizetype After(QByteArrayView text, qsizetype i, QByteArrayView close)
 {
-    const char* found = std::search(p, end, close, close + std::strlen(close));
-    return found == end ? end : found + std::strlen(close);
+    const qsizetype found = text.indexOf(close, i);
+    return found < 0 ? text.size() : found + close.size();
 }
 
-bool StartsWith(const char* p, const char* end, const char* prefix)
+// Looks at the markup of UTF-8 text before the parser does, since the parser's costliest work
+// is done before it reports a token: a start tag may carry at most MaxAttributesPerTag
+// attributes (the '=' signs outside quoted values), and a document type no internal subset
+// ('[' outside quoted identifiers). A library's document type is the bare name. The
+// declarations of a subset cost the parser time that grows with the square of their number,
+// all of it spent before the document type reaches the reader, and a few kilobytes of entity
+// referenced a few thousand times would grow into gigabytes. Comments, processing
+// instructions and character data sections are passed over, since they may hold '<' freely.
+bool MarkupWithinLimits(QByteArrayView text)
 {
-    const std::size_t n = std::strlen(prefix);
-    return std::size_t(end - p) >= n && std::memcmp(p, prefix, n) == 0;
-}
-
-// Counts the attributes of every start tag in the bytes, before the parser sees them: the '='
-// signs outside quoted values. Comments, processing instructions and character data sections
-// are passed over, since they may hold '<' freely. Text in UTF-16, which the editor never
-// writes, is counted by the same bytes, which other characters' codes can hold as well: a
-// hand-made UTF-16 file full of such characters may look fuller than it is.
-bool FewAttributesPerTag(const QByteArray& text)
-{
-    const char* p = text.constData();
-    const char* const end = p + text.size();
-    while ((p = static_cast<const char*>(std::memchr(p, '<', std::size_t(end - p)))) != nullptr) {
-        ++p;
-        if (StartsWith(p, end, "!--")) {
-            p = After(p, end, "-->");
+    qsizetype i = 0;
+    while ((i = text.indexOf('<', i)) >= 0) {
+        const QByteArrayView rest = text.sliced(++i);
+        if (rest.startsWith("!--")) {
+            i = After(text, i, "-->");
             continue;
         }
-        if (StartsWith(p, end, "![CDATA[")) {
-            p = After(p, end, "]]>");
+        if (rest.startsWith("![CDATA[")) {
+            i = After(text, i, "]]>");
             continue;
         }
-        if (StartsWith(p, end, "?")) {
-            p = After(p, end, "?>");
+        if (rest.startsWith('?')) {
+            i = After(text, i, "?>");
             continue;
         }
-        if (StartsWith(p, end, "!") || StartsWith(p, end, "/"))
+        const bool documentType = rest.startsWith("!DOCTYPE");
+        if (!documentType && (rest.startsWith('!') || rest.startsWith('/')))
             continue;
         int attributes = 0;
         char quote = 0;
-        for (; p < end && (quote != 0 || *p != '>'); ++p) {
+        for (; i < text.size() && (quote != 0 || text[i] != '>'); ++i) {
+            const char c = text[i];
             if (quote != 0) {
-                if (*p == quote)
+                if (c == quote)
                     quote = 0;
-            } else if (*p == '"' || *p == '\'') {
-                quote = *p;
-            } else if (*p == '=' && ++attributes > MaxAttributesPerTag) {
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (documentType ? c == '[' : (c == '=' && ++attributes > MaxAttributesPerTag)) {
                 return false;
             }
         }
@@ -224,14 +223,45 @@ bool FewAttributesPerTag(const QByteArray& text)
     return true;
 }
 
+// The text in UTF-8, where every ASCII character is a byte of its own, so that the checks see
+// the markup the parser will: UTF-7 or EBCDIC would hide it from a look at the bytes. Text in
+// UTF-8 (every library the editor writes) stays as it is. Text in another encoding (by its
+// byte-order signature or the byte pattern of a first '<' in UTF-16 or UTF-32, else as its XML
+// declaration names it) is decoded, the declaration itself included, and its declaration is
+// left out, since it would name the encoding no longer used. False when it does not decode.
+bool InUtf8(const QByteArray& text, QByteArray& utf8)
+{
+    QStringDecoder decoder;
+    if (const std::optional<QStringConverter::Encoding> detected = QStringConverter::encodingForData(text, u'<')) {
+        decoder = QStringDecoder(*detected);
+    } else {
+        QXmlStreamReader declaration(text);
+        declaration.readNext();
+        const QByteArray named = declaration.documentEncoding().toLatin1();
+        if (named.isEmpty() || named.compare("UTF-8", Qt::CaseInsensitive) == 0) {
+            utf8 = text;
+            return true;
+        }
+        decoder = QStringDecoder(named.constData());
+    }
+    if (!decoder.isValid())
+        return false;
+    QString characters = decoder.decode(text);
+    if (decoder.hasError())
+        return false;
+    if (characters.startsWith(u"<?xml") && characters.size() > 5 && characters.at(5).isSpace()) {
+        const qsizetype end = characters.indexOf(u"?>");
+        characters.remove(0, end < 0 ? characters.size() : end + 2);
+    }
+    utf8 = characters.toUtf8();
+    return true;
+}
+
 // The first pass: true when text is well-formed XML within every limit of a library. It
-// builds nothing, so a file refused here costs no more than parsing it. The file has no
-// entity declarations: a document type that declares any makes the text unreadable before the
-// first element, since a few kilobytes of entity referenced a few thousand times would grow
-// into gigabytes.
+// builds nothing, so a file refused here costs no more than parsing it.
 bool IsReadableLibrary(const QByteArray& text)
 {
-    if (text.size() > MaxFileSize || !FewAttributesPerTag(text))
+    if (!MarkupWithinLimits(text))
         return false;
     QXmlStreamReader reader(text);
     reader.setNamespaceProcessing(false);
@@ -240,10 +270,6 @@ bool IsReadableLibrary(const QByteArray& text)
     int elements = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
-        case QXmlStreamReader::DTD:
-            if (!reader.entityDeclarations().isEmpty())
-                return false;
-            break;
         case QXmlStreamReader::StartElement:
             if (++depth > MaxDepth || (depth <= ReadDepth && ++elements > ElementBudget)
                 || (depth == 2 && ++presets > MaxPresets))
@@ -259,14 +285,27 @@ bool IsReadableLibrary(const QByteArray& text)
     return !reader.hasError();
 }
 
-// The element being read, with the attributes the readers look up.
+// A name cut to MaxNameLength, without splitting a character in two.
+QString BoundedName(QStringView name)
+{
+    if (name.size() <= MaxNameLength)
+        return name.toString();
+    const bool pairCut = name[MaxNameLength - 1].isHighSurrogate() && name[MaxNameLength].isLowSurrogate();
+    return name.first(pairCut ? MaxNameLength - 1 : MaxNameLength).toString();
+}
+
+// The element being read, with the attributes the readers look up; its name no longer than
+// the editor keeps one.
 QDomElement NewElement(QDomDocument& doc, const QXmlStreamReader& reader)
 {
     QDomElement e = doc.createElement(reader.qualifiedName().toString());
     const QXmlStreamAttributes attributes = reader.attributes();
-    for (const QString& name : ReadAttributes)
-        if (attributes.hasAttribute(name))
-            e.setAttribute(name, attributes.value(name).toString());
+    for (const QString& name : ReadAttributes) {
+        if (!attributes.hasAttribute(name))
+            continue;
+        const QStringView value = attributes.value(name);
+        e.setAttribute(name, name == QLatin1String("name") ? BoundedName(value) : value.toString());
+    }
     return e;
 }
 
@@ -335,9 +374,10 @@ QByteArray Write(const QList<KXObject*>& presets)
 
 bool Read(const QByteArray& text, QList<KXObject*>& presets)
 {
-    if (!IsReadableLibrary(text))
+    QByteArray utf8;
+    if (text.size() > MaxFileSize || !InUtf8(text, utf8) || !IsReadableLibrary(utf8))
         return false;
-    ReadPresets(text, presets);
+    ReadPresets(utf8, presets);
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <string>
+
 class KXObject;
 
 // The text of the preset file "./MyPresets.xml": UTF-8 without signature and without XML
@@ -19,20 +21,54 @@ namespace PresetFile {
 // The text of the presets' elements (KXObject::ToXML), in list order.
 QByteArray Write(const QList<KXObject*>& presets);
 
-// Twice the presets of a large library, and far more bytes than their text takes (some 2.3 KB
-// a preset). Together with the limits of the reader's own they bound what a damaged or hostile
-// file can cost: any file refused is refused within a fraction of a second and some 100 MB.
+// Twice the presets of a large library. New and Duplicate add none beyond it, so that every
+// library the editor saves reads back whole.
 constexpr int MaxPresets = 2000;
-constexpr qsizetype MaxFileSize = 8 * 1024 * 1024;
+
+// The longest name of a preset, a curve or a filter section, in UTF-16 code units: the reader
+// cuts longer names and the rename editor takes no more. Far more than a row of the preset
+// tree shows, and short enough that the largest library the editor can save stays small.
+constexpr int MaxNameLength = 64;
+
+// The longest text Write gives, element by element: every name MaxNameLength '"' characters
+// (each written as "&quot;", the longest any code unit becomes), every number as long as the
+// writer prints a float (six digits, a sign and an exponent: "-1.17549e-38") and every filter
+// type the largest 32-bit number.
+namespace LongestText {
+
+constexpr qsizetype Length(const char* text)
+{
+    return qsizetype(std::char_traits<char>::length(text));
+}
+
+constexpr qsizetype Name = 6 * MaxNameLength;
+constexpr qsizetype Number = Length("-1.17549e-38");
+constexpr qsizetype Type = Length("4294967295");
+constexpr qsizetype Filter =
+    Length("   <filter name=\"\" fs=\"\" type=\"\" fc=\"\" q=\"\" gain=\"\"/>\n") + Name + Type + 4 * Number;
+constexpr qsizetype Gains =
+    Length("   <input gain=\"\" port=\"analog\"/>\n   <output gain=\"\" port=\"analog\"/>\n") + 2 * Number;
+constexpr qsizetype Curve = Length("  <curve name=\"\">\n  </curve>\n") + Name + 7 * Filter + Gains;
+constexpr qsizetype Preset = Length(" <preset name=\"\">\n </preset>\n") + Name + 4 * Curve;
+constexpr qsizetype Library =
+    Length("<!DOCTYPE YBEL-Settings>\n<YBEL-Settings version=\"1.0\">\n</YBEL-Settings>\n") + MaxPresets * Preset;
+
+} // namespace LongestText
+
+// The largest library the editor can save: MaxPresets presets of the longest text (some 16 KB
+// each, against some 2.3 KB for a real preset). Together with the limits of the reader's own
+// it bounds what a damaged or hostile file can cost: any file refused is refused within a
+// fraction of a second and some 200 MB.
+constexpr qsizetype MaxFileSize = LongestText::Library;
 
 // When text is a well-formed library, appends to presets one new preset for each element child
 // of the root, in document order, read from that element (KXObject::FromXML), and returns
-// true. Root tag, document type and version are not checked. Otherwise returns false and
-// leaves presets alone; so it does for text that no library comes near: longer than
-// MaxFileSize, a root with more than MaxPresets element children, more elements in all than
-// so many presets hold, nesting far deeper than a library's, a tag with dozens of attributes,
-// or a document type that declares entities.
-// The caller owns the presets appended.
+// true; a name longer than MaxNameLength is read cut to that length. Root tag, document type
+// and version are not checked. Otherwise returns false and leaves presets alone; so it does
+// for text that no library comes near: longer than MaxFileSize, a root with more than
+// MaxPresets element children, more elements in all than so many presets hold, nesting far
+// deeper than a library's, a tag with dozens of attributes, or a document type with an
+// internal subset of declarations. The caller owns the presets appended.
 bool Read(const QByteArray& text, QList<KXObject*>& presets);
 
 } // namespace PresetFile

@@ -2,6 +2,7 @@
 
 #include "presetfile.h"
 #include "regularfile.h"
+#include "showinformation.h"
 #include "wbelgroupsetting.h"
 #include "wbelsetting.h"
 
@@ -29,6 +30,18 @@ bool WriteAll(QSaveFile& out, const QByteArray& text)
         written += n;
     }
     return true;
+}
+
+// True when the list can take one more preset; otherwise tells the user why none is added.
+bool HasRoomForAnotherPreset(const QList<KXObject*>& presets)
+{
+    if (presets.size() < PresetFile::MaxPresets)
+        return true;
+    ShowInformation(QStringLiteral("Y-BEL Notification"),
+                    QStringLiteral("The library holds as many presets as it can keep (%1). Delete a preset to "
+                                   "make room for another.")
+                        .arg(PresetFile::MaxPresets));
+    return false;
 }
 
 } // namespace
@@ -128,6 +141,8 @@ bool KXWBELDocument::Save(QFile& file)
 
 void KXWBELDocument::AddNewGroupSetting()
 {
+    if (!HasRoomForAnotherPreset(presets))
+        return;
     emit GroupListGoingToChange();
     presets.append(new KXWBELGroupSetting(nullptr, "New Preset", 0));
     emit GroupListChanged(presets);
@@ -145,6 +160,8 @@ void KXWBELDocument::SetSelectedCurve(KXWBELSetting* curve)
 
 void KXWBELDocument::DuplicateGroupSetting(KXWBELGroupSetting* preset)
 {
+    if (!HasRoomForAnotherPreset(presets))
+        return;
     emit GroupListGoingToChange();
     presets.append(new KXWBELGroupSetting(nullptr, *preset));
     emit GroupListChanged(presets);

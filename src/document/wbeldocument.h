@@ -43,6 +43,9 @@ public slots:
     // link's target. False when the file could not be written or is not a regular file, which
     // is then left alone.
     bool Save(QFile& file);
+    // Appends a new preset, and DuplicateGroupSetting a copy of the preset, while the list
+    // holds fewer than PresetFile::MaxPresets presets, so that every library saved reads back
+    // whole. A full list stays as it is, without list signals, and one box tells the user why.
     void AddNewGroupSetting();
     void SetSelectedPreset(KXWBELGroupSetting* preset);
     void SetSelectedCurve(KXWBELSetting* curve);

@@ -2,7 +2,9 @@
 
 #include "kxobject.h"
 #include "listviewitem.h"
+#include "presetfile.h"
 
+#include <QLineEdit>
 #include <QSignalBlocker>
 
 #include <utility>
@@ -139,8 +141,12 @@ bool KXListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* eve
     const bool started = QTreeWidget::edit(index, trigger, event);
     // When the editor closes after the user moved to another row, that row is already the
     // current one: remember which row is being renamed.
-    if (started && state() == EditingState)
+    if (started && state() == EditingState) {
         mRenaming = index;
+        // A longer name would be cut when the library is next read.
+        if (auto* editor = qobject_cast<QLineEdit*>(indexWidget(index)))
+            editor->setMaxLength(PresetFile::MaxNameLength);
+    }
     return started;
 }
 

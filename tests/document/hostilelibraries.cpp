@@ -6,6 +6,7 @@
 #include "wbelsetting.h"
 
 #include <QList>
+#include <QStringEncoder>
 
 namespace HostileLibraries {
 namespace {
@@ -28,6 +29,39 @@ QByteArray EntityExpansion(qsizetype size)
     const QByteArray head = "<!DOCTYPE YBEL-Settings [<!ENTITY e \"" + QByteArray(4000, 'x')
                             + "\">]>\n<YBEL-Settings version=\"1.0\">\n";
     return Filled(head, "<preset name=\"&e;&e;&e;&e;&e;&e;&e;&e;\"/>\n", Tail, size);
+}
+
+QByteArray AttributeListsPerElement(qsizetype size)
+{
+    const QByteArray tail = "]>\n<YBEL-Settings version=\"1.0\"><preset name=\"P\"/></YBEL-Settings>\n";
+    const qsizetype line = QByteArray("<!ATTLIST e0000000 a CDATA \"v\">\n").size();
+    QByteArray text = "<!DOCTYPE YBEL-Settings [\n";
+    for (qsizetype i = 0, count = qMax<qsizetype>(1, (size - text.size() - tail.size()) / line); i < count; ++i)
+        text += "<!ATTLIST e" + QByteArray::number(i).rightJustified(7, '0') + " a CDATA \"v\">\n";
+    return text + tail;
+}
+
+QByteArray AttributesInOneList(qsizetype size)
+{
+    const QByteArray head = "<!DOCTYPE YBEL-Settings [\n<!ATTLIST preset";
+    const QByteArray tail = ">\n]>\n<YBEL-Settings version=\"1.0\"><preset name=\"P\"/></YBEL-Settings>\n";
+    const qsizetype attribute = QByteArray(" a0000000 CDATA \"v\"").size();
+    QByteArray text = head;
+    for (qsizetype i = 0, count = qMax<qsizetype>(1, (size - head.size() - tail.size()) / attribute); i < count; ++i)
+        text += " a" + QByteArray::number(i).rightJustified(7, '0') + " CDATA \"v\"";
+    return text + tail;
+}
+
+QByteArray InUtf16(const QByteArray& text)
+{
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    return utf16.encode(QString::fromUtf8(text));
+}
+
+QByteArray InEbcdic(const QByteArray& text)
+{
+    QStringEncoder ebcdic("IBM037");
+    return "<?xml version=\"1.0\" encoding=\"IBM037\"?>" + QByteArray(ebcdic.encode(QString::fromUtf8(text)));
 }
 
 QByteArray ElementsInOneCurve(qsizetype size)

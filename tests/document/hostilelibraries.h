@@ -11,6 +11,21 @@ namespace HostileLibraries {
 // reference it again and again: a small file that expands to size times 4000 characters.
 QByteArray EntityExpansion(qsizetype size);
 
+// A document type whose internal subset declares an attribute list for one element after
+// another, as many as fit into size, and a library of one preset.
+QByteArray AttributeListsPerElement(qsizetype size);
+
+// A document type whose internal subset declares one attribute list for "preset", with as many
+// attributes as fit into size, and a library of one preset.
+QByteArray AttributesInOneList(qsizetype size);
+
+// text in UTF-16 with its byte-order signature.
+QByteArray InUtf16(const QByteArray& text);
+
+// text in EBCDIC (IBM037) after an XML declaration that names it: no '<' of the library's
+// markup is left among the bytes.
+QByteArray InEbcdic(const QByteArray& text);
+
 // One preset with one curve holding as many complete "filter" elements as fit into size.
 QByteArray ElementsInOneCurve(qsizetype size);
 

@@ -96,6 +96,8 @@ private slots:
     void namesRoundTrip_data();
     void namesRoundTrip();
     void namesXmlCannotCarryAreReplaced();
+    void longNamesAreReadCut_data();
+    void longNamesAreReadCut();
     void readPreset_data();
     void readPreset();
     void readGainText_data();
@@ -109,6 +111,7 @@ private slots:
     void rootChildrenThatAreNoPresets();
     void readsDeclaredEncodings_data();
     void readsDeclaredEncodings();
+    void documentTypeWithAnIdentifierReads();
     void unreadableTextIsNotRead_data();
     void unreadableTextIsNotRead();
     void fullLibraryAtTheLimitReads();
@@ -258,6 +261,39 @@ void TestPresetFile::namesXmlCannotCarryAreReplaced()
     QVERIFY(PresetFile::Read(text, opened.items));
     const QChar replacement(QChar::ReplacementCharacter);
     QCOMPARE(opened.At(0)->GetName(), QStringLiteral("a") + replacement + replacement + QStringLiteral("b") + replacement);
+}
+
+void TestPresetFile::longNamesAreReadCut_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("read");
+
+    const int max = PresetFile::MaxNameLength;
+    const QString pair = QStringLiteral("\U0001F50A");
+    QTest::newRow("at the limit") << QString(max, u'a') << QString(max, u'a');
+    QTest::newRow("one beyond") << QString(max + 1, u'a') << QString(max, u'a');
+    QTest::newRow("far beyond, escaped") << QString(10 * max, u'"') << QString(max, u'"');
+    QTest::newRow("a character ending at the limit") << QString(max - 2, u'a') + pair + "b"
+                                                     << QString(max - 2, u'a') + pair;
+    QTest::newRow("a character across the limit") << QString(max - 1, u'a') + pair << QString(max - 1, u'a');
+}
+
+void TestPresetFile::longNamesAreReadCut()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, read);
+
+    PresetList saved;
+    KXWBELGroupSetting* preset = saved.Add("x");
+    preset->SetName(name);
+    CurveOf(preset, 3)->SetName(name);
+    CurveOf(preset, 3)->GetBand(6)->SetName(name);
+
+    PresetList opened;
+    QVERIFY(PresetFile::Read(PresetFile::Write(saved.items), opened.items));
+    QCOMPARE(opened.At(0)->GetName(), read);
+    QCOMPARE(CurveOf(opened.At(0), 3)->GetName(), read);
+    QCOMPARE(CurveOf(opened.At(0), 3)->GetBand(6)->GetName(), read);
 }
 
 void TestPresetFile::readPreset_data()
@@ -482,6 +518,9 @@ void TestPresetFile::readsDeclaredEncodings_data()
     QTest::newRow("UTF-8 with signature") << QByteArray("\xef\xbb\xbf") + body.toUtf8();
     QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
     QTest::newRow("UTF-16 with signature") << QByteArray(utf16.encode(body));
+    QStringEncoder utf16Declared(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom);
+    QTest::newRow("UTF-16 with signature and declaration")
+        << QByteArray(utf16Declared.encode(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n") + body));
     QStringEncoder latin1(QStringEncoder::Latin1);
     QTest::newRow("declared ISO-8859-1")
         << QByteArray(latin1.encode(QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + body));
@@ -494,6 +533,15 @@ void TestPresetFile::readsDeclaredEncodings()
     QVERIFY(PresetFile::Read(text, list.items));
     QCOMPARE(list.items.size(), 1);
     QCOMPARE(list.At(0)->GetName(), QStringLiteral("Größe"));
+}
+
+// A '[' in a quoted identifier opens no internal subset.
+void TestPresetFile::documentTypeWithAnIdentifierReads()
+{
+    PresetList list;
+    QVERIFY(PresetFile::Read("<!DOCTYPE YBEL-Settings SYSTEM 'a[>b.dtd'><YBEL-Settings><preset/></YBEL-Settings>",
+                             list.items));
+    QCOMPARE(list.items.size(), 1);
 }
 
 void TestPresetFile::unreadableTextIsNotRead_data()
@@ -515,6 +563,14 @@ void TestPresetFile::unreadableTextIsNotRead_data()
         << QByteArray("<!DOCTYPE YBEL-Settings [<!ENTITY e \"x\">]><YBEL-Settings><preset/></YBEL-Settings>");
     QTest::newRow("parameter entity declared")
         << QByteArray("<!DOCTYPE YBEL-Settings [<!ENTITY % p \"x\">]><YBEL-Settings><preset/></YBEL-Settings>");
+    QTest::newRow("attribute lists declared") << AttributeListsPerElement(4000);
+    QTest::newRow("attributes declared in one list") << AttributesInOneList(4000);
+    QTest::newRow("empty internal subset after a comment and an instruction")
+        << QByteArray("<!-- c --><?pi?><!DOCTYPE YBEL-Settings []><YBEL-Settings><preset/></YBEL-Settings>");
+    QTest::newRow("internal subset after an identifier holding '>'")
+        << QByteArray("<!DOCTYPE YBEL-Settings SYSTEM \"a>b\" []><YBEL-Settings><preset/></YBEL-Settings>");
+    QTest::newRow("attribute lists declared, in UTF-16") << InUtf16(AttributeListsPerElement(4000));
+    QTest::newRow("attribute lists declared, in EBCDIC") << InEbcdic(AttributeListsPerElement(4000));
     QTest::newRow("nesting deeper than any library") << DeepNesting(4000);
     QByteArray manyAttributes("<YBEL-Settings><preset");
     for (int i = 0; i < 100; ++i)

@@ -1,4 +1,5 @@
 #include "emulatedbox.h"
+#include "eqband.h"
 #include "messageboxanswerer.h"
 #include "presetfile.h"
 #include "wbeldocument.h"
@@ -13,7 +14,9 @@
 
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <future>
+#include <limits>
 #include <memory>
 
 #include <fcntl.h>
@@ -85,6 +88,31 @@ QString NodeAt(const QString& path)
     return S_ISREG(status.st_mode) ? QStringLiteral("file") : QStringLiteral("other");
 }
 
+// The largest library the editor can save: MaxPresets presets whose every name and number is
+// as long as the writer makes one.
+QByteArray LongestLibrary()
+{
+    KXWBELGroupSetting preset(nullptr, "", 0);
+    const QString name(PresetFile::MaxNameLength, u'"');
+    const float number = -std::numeric_limits<float>::min();
+    preset.SetName(name);
+    for (KXWBELSetting* curve : preset.findChildren<KXWBELSetting*>(QString(), Qt::FindDirectChildrenOnly)) {
+        curve->SetName(name);
+        curve->SetInputGain(number);
+        curve->SetOutputGain(number);
+        for (int i = 0; i < KXWBELSetting::SectionCount; ++i) {
+            KXEQBand* band = curve->GetBand(i);
+            band->SetName(name);
+            band->SetSamplingRate(number);
+            band->SetAll(std::numeric_limits<uint32>::max(), number, number, number);
+        }
+    }
+    const QByteArray one = PresetFile::Write({&preset});
+    const qsizetype start = one.indexOf(" <preset");
+    const qsizetype end = one.lastIndexOf("</YBEL-Settings>");
+    return one.left(start) + one.mid(start, end - start).repeated(PresetFile::MaxPresets) + one.mid(end);
+}
+
 enum class Node { Pipe, Device, LinkToDevice, LinkLoop, Folder };
 
 // The list signals in the order they came.
@@ -124,6 +152,7 @@ private slots:
     void saveThroughLinkWritesItsTarget();
     void onlyRegularFilesAreReadOrReplaced_data();
     void onlyRegularFilesAreReadOrReplaced();
+    void fullLibraryTakesNoMorePresetsAndReadsBackWhole();
     // These two start other processes, after which a ThreadSanitizer build can start no
     // further thread in this one: they come last.
     void saveInFolderNotWritableWritesInPlace();
@@ -473,6 +502,36 @@ void TestWBELDocument::onlyRegularFilesAreReadOrReplaced()
     if (node == Node::LinkToDevice)
         QCOMPARE(NodeAt(device), QStringLiteral("character device"));
     QCOMPARE(NodeAt(presetPath + ".bak"), QStringLiteral("nothing"));
+}
+
+void TestWBELDocument::fullLibraryTakesNoMorePresetsAndReadsBackWhole()
+{
+    const QByteArray library = LongestLibrary();
+    WriteAll(presetPath, library);
+    KXWBELDocument doc(nullptr, nullptr, 1);
+    QFile file(presetPath);
+    doc.Open(file);
+    QCOMPARE(doc.GetGroupList().size(), PresetFile::MaxPresets);
+
+    // One answerer for each box: two boxes in a row may share an address.
+    const auto boxesOf = [](const std::function<void()>& action) {
+        MessageBoxAnswerer boxes;
+        action();
+        return boxes.Captions();
+    };
+    ListSignalLog signalLog(doc);
+    auto* first = static_cast<KXWBELGroupSetting*>(doc.GetGroupList().first());
+    QCOMPARE(boxesOf([&doc] { doc.AddNewGroupSetting(); }), QStringList{"Y-BEL Notification"});
+    QCOMPARE(boxesOf([&doc, first] { doc.DuplicateGroupSetting(first); }), QStringList{"Y-BEL Notification"});
+    QVERIFY(signalLog.log.isEmpty());
+    QCOMPARE(doc.GetGroupList().size(), PresetFile::MaxPresets);
+
+    // The saved file is the one just read whole, byte for byte; the bound on a file's size is
+    // exactly what the writer gives at the limit.
+    QVERIFY(doc.Save(file));
+    const QByteArray saved = ReadAll(presetPath);
+    QCOMPARE(saved.size(), PresetFile::MaxFileSize);
+    QVERIFY(saved == library);
 }
 
 void TestWBELDocument::killDuringSaveLeavesOldOrNewFile()

@@ -3,6 +3,7 @@
 #include "flatstyle.h"
 #include "listviewitem.h"
 #include "pixelcheck.h"
+#include "presetfile.h"
 #include "wbelgroupsetting.h"
 #include "wbelsetting.h"
 
@@ -161,6 +162,7 @@ private slots:
     void rename();
     void renameTriggersLeaveTheSelection();
     void renamingARowWhoseObjectIsGoneChangesTheTextOnly();
+    void renameEditorTakesNoLongerNameThanALibraryKeeps();
     void curveIconsByPixel();
     void presetTriangleFollowsTheCurveSelection();
 };
@@ -446,6 +448,24 @@ void tst_ListView::renamingARowWhoseObjectIsGoneChangesTheTextOnly()
 
     QCOMPARE(row->text(0), QString("Orphan"));
     QVERIFY(f.reports.isEmpty());
+}
+
+void tst_ListView::renameEditorTakesNoLongerNameThanALibraryKeeps()
+{
+    TreeFixture f;
+    f.tree->AttachObjectList(f.list);
+    QVERIFY(f.Show());
+    KXListViewItem* row = f.Preset("C");
+    row->startRename(0);
+    auto* editor = qobject_cast<QLineEdit*>(f.tree->itemWidget(row, 0));
+    QVERIFY(editor);
+
+    editor->selectAll();
+    QTest::keyClicks(editor, QString(PresetFile::MaxNameLength + 5, u'n'));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(row->GetObject()->GetName(), QString(PresetFile::MaxNameLength, u'n'));
 }
 
 void tst_ListView::curveIconsByPixel()
