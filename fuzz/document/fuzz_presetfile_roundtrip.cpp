@@ -43,10 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Presets first;
     if (!PresetFile::Read(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), first.list))
         return 0;
+    // Whatever the reader takes, the writer gives back within the reader's own size limit.
     const QByteArray written = PresetFile::Write(first.list);
-    // A few kilobytes of input can name more presets than the largest file takes once written.
     if (written.size() > PresetFile::MaxFileSize)
-        return 0;
+        Fail("the written text is longer than the reader takes");
     Presets second;
     if (!PresetFile::Read(written, second.list))
         Fail("the written text does not read");

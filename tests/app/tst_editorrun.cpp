@@ -99,6 +99,7 @@ private slots:
 
     void startsAndShowsItsWindow();
     void fileSizeLimitAtClosingKeepsTheEditorOpen();
+    void damagedLibraryIsReportedAndKept();
 
 private:
     // Writes the library (none when empty) and starts the editor; a file-size limit of more
@@ -232,6 +233,32 @@ void TestEditorRun::fileSizeLimitAtClosingKeepsTheEditorOpen()
     QVERIFY(PressKey(warning, "Return"));
     QVERIFY(!WaitForWindow(kMainWindowTitle, 10000).isEmpty());
     QCOMPARE(editor->state(), QProcess::Running);
+}
+
+// A library the editor cannot read is named at start-up; saving then keeps its bytes aside.
+void TestEditorRun::damagedLibraryIsReportedAndKept()
+{
+    QByteArray damaged = LibraryOfBarePresets(3);
+    damaged.chop(QByteArray("</YBEL-Settings>\n").size());
+    StartEditor(damaged);
+
+    const QString notice = WaitForWindow("Y-BEL Presets Not Read", 60000);
+    QVERIFY2(!notice.isEmpty(), "no notice that the library could not be read");
+    const QString windowId = WaitForWindow(kMainWindowTitle, 10000);
+    QVERIFY2(!windowId.isEmpty(), "the main window is not behind the notice");
+    QVERIFY(!Screenshot("editor-not-read.png").isNull());
+    QVERIFY(PressKey(notice, "Return"));
+
+    QVERIFY(RunTool(YBEL_CLOSE_WINDOW, {windowId}, 10000));
+    const QString ask = WaitForWindow("Save Y-BEL Presets?", 20000);
+    QVERIFY2(!ask.isEmpty(), "closing did not ask whether to save");
+    QVERIFY(PressKey(ask, "Return"));
+    QVERIFY(editor->waitForFinished(20000));
+    QCOMPARE(editor->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(editor->exitCode(), 0);
+
+    QCOMPARE(ReadAll(LibraryPath() + ".bak"), damaged);
+    QVERIFY(ReadAll(LibraryPath()).contains("<preset name=\"New Preset\">"));
 }
 
 QTEST_GUILESS_MAIN(TestEditorRun)
