@@ -11,36 +11,65 @@
 
 namespace RegularFile {
 
-ReadStatus Read(const QString& path, qint64 maxSize, QByteArray& bytes)
+namespace {
+
+ReadStatus Failure(int systemError, int* error)
 {
+    if (systemError == ENOENT)
+        return ReadStatus::Missing;
+    if (error)
+        *error = systemError;
+    return ReadStatus::Failed;
+}
+
+} // namespace
+
+ReadStatus Read(const QString& path, qint64 maxSize, QByteArray& bytes, int* error)
+{
+    if (error)
+        *error = 0;
     // Anything but a regular file is turned away before it is opened, since opening a device
     // can act on it. It is looked at again once open, non-blocking, should a pipe have taken
     // its place in between.
     const QByteArray name = QFile::encodeName(path);
     struct stat status {};
     if (::stat(name.constData(), &status) != 0)
-        return errno == ENOENT ? ReadStatus::Missing : ReadStatus::Unreadable;
+        return Failure(errno, error);
     if (!S_ISREG(status.st_mode))
-        return ReadStatus::Unreadable;
+        return ReadStatus::NotRegular;
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return errno == ENOENT ? ReadStatus::Missing : ReadStatus::Unreadable;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > maxSize) {
-        ::close(fd);
-        return ReadStatus::Unreadable;
+        return Failure(errno, error);
+    ReadStatus result = ReadStatus::Read;
+    if (::fstat(fd, &status) != 0)
+        result = Failure(errno, error);
+    else if (!S_ISREG(status.st_mode))
+        result = ReadStatus::NotRegular;
+    else if (status.st_size > maxSize)
+        result = ReadStatus::TooLarge;
+    else {
+        // One byte more than measured shows a file that grew while it was read.
+        bytes.resize(qsizetype(status.st_size) + 1);
+        qsizetype length = 0;
+        while (length < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + length, size_t(bytes.size() - length));
+            if (n == 0)
+                break;
+            if (n > 0)
+                length += n;
+            else if (errno != EINTR) {
+                result = Failure(errno, error);
+                break;
+            }
+        }
+        if (result == ReadStatus::Read && length != status.st_size)
+            result = ReadStatus::Changed;
+        bytes.resize(length);
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return ReadStatus::Unreadable;
-    }
-    // One byte more than measured shows a file that grew while it was read.
-    bytes = file.read(qint64(status.st_size) + 1);
-    if (bytes.size() != status.st_size || file.error() != QFileDevice::NoError) {
+    ::close(fd);
+    if (result != ReadStatus::Read)
         bytes.clear();
-        return ReadStatus::Unreadable;
-    }
-    return ReadStatus::Read;
+    return result;
 }
 
 QString LinkTarget(const QString& path)

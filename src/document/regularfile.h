@@ -11,11 +11,15 @@ namespace RegularFile {
 enum class ReadStatus {
     Read,       // a regular file of at most maxSize bytes; its bytes are in the result
     Missing,    // nothing there, or a link that leads nowhere
-    Unreadable  // something there that is not read: no permission, not a regular file, too large
+    NotRegular, // a folder, a pipe, a device: anything but a regular file
+    TooLarge,   // a regular file of more than maxSize bytes
+    Changed,    // a regular file that grew or shrank while it was read
+    Failed      // the system refused to look at, open or read it
 };
 
-// Reads the file at path, following links, without ever waiting on it.
-ReadStatus Read(const QString& path, qint64 maxSize, QByteArray& bytes);
+// Reads the file at path, following links, without ever waiting on it. When it fails, error
+// (if given) receives the system's error number, or 0 where the system reported none.
+ReadStatus Read(const QString& path, qint64 maxSize, QByteArray& bytes, int* error = nullptr);
 
 // The file that a save of path writes: path itself, or where its chain of links ends (which
 // need not exist yet), so that the links stay links. Empty when the chain loops.

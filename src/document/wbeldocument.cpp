@@ -18,6 +18,20 @@ bool CopyAside(const QString& file, const QString& backup)
     return QFile::copy(file, backup);
 }
 
+// Why a preset file that is there was not read, in a few words; empty when it is missing.
+QString WhyNotRead(RegularFile::ReadStatus status, int systemError)
+{
+    switch (status) {
+    case RegularFile::ReadStatus::Missing: return QString();
+    case RegularFile::ReadStatus::Read: return KXWBELDocument::tr("it is not a preset library");
+    case RegularFile::ReadStatus::NotRegular: return KXWBELDocument::tr("it is not a regular file");
+    case RegularFile::ReadStatus::TooLarge: return KXWBELDocument::tr("it is larger than a preset library can be");
+    case RegularFile::ReadStatus::Changed: return KXWBELDocument::tr("it changed while it was read");
+    case RegularFile::ReadStatus::Failed: break;
+    }
+    return qt_error_string(systemError);
+}
+
 // Writes all of text. A write that falls short is tried again for the rest, which then fails
 // with the system's reason (a full disk, a file-size limit) instead of a bare short count.
 bool WriteAll(QSaveFile& out, const QByteArray& text)
@@ -55,6 +69,16 @@ QString KXWBELDocument::GetSaveError() const
     return saveError;
 }
 
+QString KXWBELDocument::GetOpenError() const
+{
+    return openError;
+}
+
+QString KXWBELDocument::GetBackupPath() const
+{
+    return unreadableFilePath.isEmpty() ? QString() : unreadableFilePath + QLatin1String(".bak");
+}
+
 KXUSBThread& KXWBELDocument::GetUSBThread()
 {
     return *usbThread;
@@ -63,11 +87,16 @@ KXUSBThread& KXWBELDocument::GetUSBThread()
 void KXWBELDocument::Open(QFile& file)
 {
     QByteArray text;
-    const RegularFile::ReadStatus status = RegularFile::Read(file.fileName(), PresetFile::MaxFileSize, text);
+    int error = 0;
+    const RegularFile::ReadStatus status =
+        RegularFile::Read(file.fileName(), PresetFile::MaxFileSize, text, &error);
     const bool read = status == RegularFile::ReadStatus::Read && PresetFile::Read(text, presets);
+    openError = read ? QString() : WhyNotRead(status, error);
     if (!read) {
-        if (status != RegularFile::ReadStatus::Missing)
-            unreadableFilePath = QFileInfo(file).absoluteFilePath();
+        // Only a regular file can be copied aside; Save leaves anything else alone.
+        const QFileInfo info(file);
+        if (info.isFile())
+            unreadableFilePath = info.absoluteFilePath();
         AddNewGroupSetting();
         static_cast<KXWBELGroupSetting*>(presets.first())->SetSamplingRate(32000);
     }
@@ -104,7 +133,7 @@ bool KXWBELDocument::Save(QFile& file)
     if (out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (!WriteAll(out, text))
             saveError = out.errorString();
-        else if (keepOldFile && !CopyAside(target, path + QLatin1String(".bak")))
+        else if (keepOldFile && !CopyAside(target, GetBackupPath()))
             saveError = tr("the unreadable file could not be kept as a backup");
         else if (!out.commit())
             saveError = out.errorString();

@@ -31,11 +31,17 @@ public:
     KXUSBThread& GetUSBThread();
     // Why the last Save failed, as the system put it; empty after a save that worked.
     QString GetSaveError() const;
+    // Why the preset file that the last Open found could not be read, in a few words or as the
+    // system put it; empty when it was read or was missing.
+    QString GetOpenError() const;
+    // Where the next Save keeps a copy of the unreadable regular file that Open found, before
+    // it replaces it; empty when there is none or once a save has replaced it.
+    QString GetBackupPath() const;
 
 public slots:
     // Appends the presets of the preset file, or one new preset when the file is missing,
     // unreadable, not a regular file or not a library (PresetFile::Read). A copy of such a
-    // file is kept as "<file>.bak" by the next Save.
+    // regular file is kept by the next Save (GetBackupPath).
     void Open(QFile& file);
     // Replaces the file only once the whole text is written, so a failure or a crash during
     // the save leaves the old file intact; in a folder that takes no new file, the file is
@@ -61,8 +67,9 @@ private:
     KXWBELGroupSetting* selectedPreset = nullptr;
     KXWBELSetting* selectedCurve = nullptr;
     std::unique_ptr<KXUSBThread> usbThread;
-    // A preset file that existed but could not be read; moved aside before it is replaced.
+    // A preset file that existed but could not be read; copied aside before it is replaced.
     QString unreadableFilePath;
+    QString openError;
     QString saveError;
 };
 

@@ -149,20 +149,26 @@ void TestWBELDocument::init()
 void TestWBELDocument::openFallsBackToNewPreset_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("no file") << QByteArray();
-    QTest::newRow("empty file") << QByteArray("");
-    QTest::newRow("ill-formed") << QByteArray("<YBEL-Settings><preset name=\"a\"></YBEL-Settings>");
-    QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01", 4);
+    QTest::addColumn<QString>("reason");
+    const QString notALibrary = "it is not a preset library";
+    QTest::newRow("no file") << QByteArray() << QString();
+    QTest::newRow("empty file") << QByteArray("") << notALibrary;
+    QTest::newRow("ill-formed") << QByteArray("<YBEL-Settings><preset name=\"a\"></YBEL-Settings>") << notALibrary;
+    QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01", 4) << notALibrary;
     QTest::newRow("more presets than any library holds")
-        << "<YBEL-Settings>" + QByteArray("<preset/>").repeated(PresetFile::MaxPresets + 1) + "</YBEL-Settings>";
-    QTest::newRow("entity declared") << QByteArray("<!DOCTYPE YBEL-Settings [<!ENTITY e \"x\">]><YBEL-Settings/>");
+        << "<YBEL-Settings>" + QByteArray("<preset/>").repeated(PresetFile::MaxPresets + 1) + "</YBEL-Settings>"
+        << notALibrary;
+    QTest::newRow("entity declared") << QByteArray("<!DOCTYPE YBEL-Settings [<!ENTITY e \"x\">]><YBEL-Settings/>")
+                                     << notALibrary;
     QTest::newRow("longer than any library")
-        << "<YBEL-Settings>" + QByteArray(PresetFile::MaxFileSize, ' ') + "</YBEL-Settings>";
+        << "<YBEL-Settings>" + QByteArray(PresetFile::MaxFileSize, ' ') + "</YBEL-Settings>"
+        << "it is larger than a preset library can be";
 }
 
 void TestWBELDocument::openFallsBackToNewPreset()
 {
     QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
     if (!content.isNull())
         WriteAll(presetPath, content);
     KXWBELDocument doc(nullptr, nullptr, 1);
@@ -172,6 +178,8 @@ void TestWBELDocument::openFallsBackToNewPreset()
     QCOMPARE(signalLog.log, (QStringList{"going", "changed", "changed"}));
     QCOMPARE(NamesOf(doc.GetGroupList()), QStringList{"New Preset"});
     QCOMPARE(CurveNamesOf(doc.GetGroupList().first()), QStringList(4, "Default"));
+    QCOMPARE(doc.GetOpenError(), reason);
+    QCOMPARE(doc.GetBackupPath(), content.isNull() ? QString() : presetPath + ".bak");
     // The file stays as it was until the next save.
     QCOMPARE(QFile::exists(presetPath), !content.isNull());
     QCOMPARE(ReadAll(presetPath), content);
@@ -312,9 +320,11 @@ void TestWBELDocument::saveAfterUnreadableOpenKeepsBackup()
     KXWBELDocument doc(nullptr, nullptr, 1);
     QFile file(presetPath);
     doc.Open(file);
+    QCOMPARE(doc.GetBackupPath(), presetPath + ".bak");
     QVERIFY(doc.Save(file));
     QCOMPARE(ReadAll(presetPath + ".bak"), damaged);
     QVERIFY(ReadAll(presetPath).contains("New Preset"));
+    QCOMPARE(doc.GetBackupPath(), QString());
 
     // Only the first save after such an open moves the file aside.
     QVERIFY(doc.Save(file));
@@ -413,18 +423,21 @@ void TestWBELDocument::saveInFolderNotWritableWritesInPlace()
 void TestWBELDocument::onlyRegularFilesAreReadOrReplaced_data()
 {
     QTest::addColumn<Node>("node");
-    QTest::newRow("named pipe") << Node::Pipe;
-    QTest::newRow("device") << Node::Device;
-    QTest::newRow("link to a device") << Node::LinkToDevice;
-    QTest::newRow("link to itself") << Node::LinkLoop;
-    QTest::newRow("folder") << Node::Folder;
+    QTest::addColumn<QString>("openError");
+    const QString notRegular = "it is not a regular file";
+    QTest::newRow("named pipe") << Node::Pipe << notRegular;
+    QTest::newRow("device") << Node::Device << notRegular;
+    QTest::newRow("link to a device") << Node::LinkToDevice << notRegular;
+    QTest::newRow("link to itself") << Node::LinkLoop << qt_error_string(ELOOP);
+    QTest::newRow("folder") << Node::Folder << notRegular;
 }
 
 // Open takes anything but a regular file as unreadable at once, without waiting for a writer
-// at a pipe, and Save refuses it and leaves it as it was.
+// at a pipe, and Save refuses it, leaves it as it was and keeps no copy of it.
 void TestWBELDocument::onlyRegularFilesAreReadOrReplaced()
 {
     QFETCH(Node, node);
+    QFETCH(QString, openError);
     const QByteArray path = QFile::encodeName(presetPath);
     const QString device = dir->filePath("device");
     switch (node) {
@@ -467,6 +480,8 @@ void TestWBELDocument::onlyRegularFilesAreReadOrReplaced()
     releaseReader.wait();
     QVERIFY2(openMs < 4000, qPrintable(QString("Open took %1 ms").arg(openMs)));
     QCOMPARE(NamesOf(doc.GetGroupList()), QStringList{"New Preset"});
+    QCOMPARE(doc.GetOpenError(), openError);
+    QCOMPARE(doc.GetBackupPath(), QString());
 
     QVERIFY(!doc.Save(file));
     QCOMPARE(NodeAt(presetPath), before);
