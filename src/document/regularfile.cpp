@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@ namespace RegularFile {
 
 namespace {
 
+// What a refusal by the system means for a read: nothing there, or a failure whose number
+// the caller may want.
 ReadStatus Failure(int systemError, int* error)
 {
     if (systemError == ENOENT)
@@ -20,6 +23,28 @@ ReadStatus Failure(int systemError, int* error)
     if (error)
         *error = systemError;
     return ReadStatus::Failed;
+}
+
+// 0 when length bytes from the start of the file will fit: the file-size limit allows them and
+// the disk's room for them is taken. The file's size and bytes stay as they were.
+int MakeRoom(int fd, qint64 length)
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && rlim_t(length) > limit.rlim_cur)
+        return EFBIG;
+    if (length == 0)
+        return 0;
+    int result;
+    do
+        result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(length));
+    while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return 0;
+    if (errno != EOPNOTSUPP)
+        return errno;
+    // Room that only a longer file can hold; it shows as NUL bytes after the old text until
+    // the new text has been written over them.
+    return ::posix_fallocate(fd, 0, off_t(length));
 }
 
 } // namespace
@@ -85,14 +110,37 @@ QString LinkTarget(const QString& path)
     return info.absoluteFilePath();
 }
 
-bool WriteInPlace(const QString& path, const QByteArray& text)
+int WriteAll(int fd, const QByteArray& text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
-        return false;
-    if (text.isEmpty() || ::posix_fallocate(file.handle(), 0, off_t(text.size())) != 0)
-        return false;
-    return file.write(text) == text.size() && file.resize(text.size()) && ::fsync(file.handle()) == 0;
+    for (qsizetype written = 0; written < text.size();) {
+        const ssize_t n = ::write(fd, text.constData() + written, size_t(text.size() - written));
+        if (n > 0)
+            written += n;
+        else if (n == 0)
+            return EIO;
+        else if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+int WriteInPlace(const QString& path, const QByteArray& text)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return errno;
+    int error = MakeRoom(fd, text.size());
+    if (error == 0)
+        error = WriteAll(fd, text);
+    // Cut to the new length only once the new text is whole: cut first, a write that failed
+    // would leave less than either text.
+    if (error == 0 && ::ftruncate(fd, off_t(text.size())) != 0)
+        error = errno;
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    return error;
 }
 
 bool IsRegularOrMissing(const QString& path)

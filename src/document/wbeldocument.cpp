@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+
 namespace {
 
 // A copy of file's bytes at backup, in place of an older backup.
@@ -32,17 +34,19 @@ QString WhyNotRead(RegularFile::ReadStatus status, int systemError)
     return qt_error_string(systemError);
 }
 
-// Writes all of text. A write that falls short is tried again for the rest, which then fails
-// with the system's reason (a full disk, a file-size limit) instead of a bare short count.
-bool WriteAll(QSaveFile& out, const QByteArray& text)
+// What the user can do about a save that the system refused with systemError.
+QString AdviceFor(int systemError)
 {
-    for (qint64 written = 0; written < text.size();) {
-        const qint64 n = out.write(text.constData() + written, text.size() - written);
-        if (n <= 0)
-            return false;
-        written += n;
+    switch (systemError) {
+    case ENOSPC:
+    case EDQUOT: return KXWBELDocument::tr("Make room on the disk");
+    // The limit was set for the editor before it started: a smaller library may still fit.
+    case EFBIG: return KXWBELDocument::tr("Remove presets or raise the file-size limit");
+    case EACCES:
+    case EPERM:
+    case EROFS: return KXWBELDocument::tr("Make the file writable");
+    default: return KXWBELDocument::tr("Check the file and its folder");
     }
-    return true;
 }
 
 } // namespace
@@ -67,6 +71,11 @@ QList<KXObject*>& KXWBELDocument::GetGroupList()
 QString KXWBELDocument::GetSaveError() const
 {
     return saveError;
+}
+
+QString KXWBELDocument::GetSaveAdvice() const
+{
+    return saveAdvice;
 }
 
 QString KXWBELDocument::GetOpenError() const
@@ -109,14 +118,10 @@ bool KXWBELDocument::Save(QFile& file)
     // file (a pipe, a device, a folder) is left alone.
     const QString path = QFileInfo(file).absoluteFilePath();
     const QString target = RegularFile::LinkTarget(path);
-    if (target.isEmpty()) {
-        saveError = tr("its links lead round in a circle");
-        return false;
-    }
-    if (!RegularFile::IsRegularOrMissing(target)) {
-        saveError = tr("it is not a regular file");
-        return false;
-    }
+    if (target.isEmpty())
+        return SaveFailed(tr("its links lead round in a circle"), tr("Point its link at a file"));
+    if (!RegularFile::IsRegularOrMissing(target))
+        return SaveFailed(tr("it is not a regular file"), tr("Move what is in its place away"));
 
     // The text is built whole before the file is touched.
     const QByteArray text = PresetFile::Write(presets);
@@ -125,34 +130,43 @@ bool KXWBELDocument::Save(QFile& file)
     // before it is replaced with the fallback preset. A copy, not the file itself moved aside,
     // so that a link to it, its permissions and its owner stay as they were.
     const bool keepOldFile = unreadableFilePath == path && QFile::exists(target);
-    bool saved = false;
-    // Unbuffered, so that a full disk shows in the count write() returns: QSaveFile::commit()
-    // overlooks a flush of its own buffer that fell short and would put a truncated file in
-    // place of the library. Without commit, the new text is discarded.
+    // The text goes straight to the new file's descriptor, unbuffered: a full disk then fails
+    // with the system's own reason, and no buffer is left for commit() to flush, which would
+    // overlook a flush that fell short and put a truncated file in place of the library.
+    // Without commit, the new text is discarded.
     QSaveFile out(target);
     if (out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (!WriteAll(out, text))
-            saveError = out.errorString();
-        else if (keepOldFile && !CopyAside(target, GetBackupPath()))
-            saveError = tr("the unreadable file could not be kept as a backup");
-        else if (!out.commit())
-            saveError = out.errorString();
-        else
-            saved = true;
+        if (const int error = RegularFile::WriteAll(out.handle(), text))
+            return SaveFailed(qt_error_string(error), AdviceFor(error));
+        if (keepOldFile && !CopyAside(target, GetBackupPath()))
+            return SaveFailed(tr("the unreadable file could not be kept as a backup"),
+                              tr("Move the unreadable file away"));
+        if (!out.commit())
+            return SaveFailed(out.errorString(), tr("Check the file and its folder"));
+    } else if (!QFile::exists(target)) {
+        return SaveFailed(out.errorString(), tr("Make sure its folder exists and takes new files"));
     } else {
         // No file can be made beside it (a shared folder where the user may write the library
         // but add no file): rather than lose the edits, the file is written in place. Nor is
         // there room for the copy of an unreadable file, which therefore stays as it is.
-        saved = !keepOldFile && RegularFile::WriteInPlace(target, text);
-        if (!saved)
-            saveError = out.errorString();
+        if (keepOldFile)
+            return SaveFailed(tr("the unreadable file cannot be kept as a backup in its folder"),
+                              tr("Allow new files in its folder or move the unreadable file away"));
+        if (const int error = RegularFile::WriteInPlace(target, text))
+            return SaveFailed(qt_error_string(error), AdviceFor(error));
     }
-    if (saved) {
-        saveError.clear();
-        if (unreadableFilePath == path)
-            unreadableFilePath.clear();
-    }
-    return saved;
+    saveError.clear();
+    saveAdvice.clear();
+    if (unreadableFilePath == path)
+        unreadableFilePath.clear();
+    return true;
+}
+
+bool KXWBELDocument::SaveFailed(const QString& reason, const QString& advice)
+{
+    saveError = reason;
+    saveAdvice = advice;
+    return false;
 }
 
 void KXWBELDocument::AddNewGroupSetting()

@@ -29,8 +29,12 @@ public:
 
     QList<KXObject*>& GetGroupList();
     KXUSBThread& GetUSBThread();
-    // Why the last Save failed, as the system put it; empty after a save that worked.
+    // Why the last Save failed, in a few words or as the system put it; empty after a save
+    // that worked.
     QString GetSaveError() const;
+    // What the user can do about that failure before saving again, as a short imperative
+    // clause without a full stop ("Make room on the disk"); empty after a save that worked.
+    QString GetSaveAdvice() const;
     // Why the preset file that the last Open found could not be read, in a few words or as the
     // system put it; empty when it was read or was missing.
     QString GetOpenError() const;
@@ -44,10 +48,11 @@ public slots:
     // regular file is kept by the next Save (GetBackupPath).
     void Open(QFile& file);
     // Replaces the file only once the whole text is written, so a failure or a crash during
-    // the save leaves the old file intact; in a folder that takes no new file, the file is
-    // written in place, once there is room for the whole text. Through a link it writes the
-    // link's target. False when the file could not be written or is not a regular file, which
-    // is then left alone.
+    // the save leaves the old file intact. In a folder that takes no new file, the file is
+    // written in place once the whole text is known to fit, so a full disk or a file-size limit
+    // still leaves it intact, but a crash while the text goes out leaves it damaged. Through
+    // a link it writes the link's target. False when the file could not be written or is not
+    // a regular file, which is then left alone.
     bool Save(QFile& file);
     void AddNewGroupSetting();
     void SetSelectedPreset(KXWBELGroupSetting* preset);
@@ -63,6 +68,9 @@ signals:
     void GroupListChanged(QList<KXObject*>& presets);
 
 private:
+    // Keeps why the save failed and what to do about it; returns false for Save to return.
+    bool SaveFailed(const QString& reason, const QString& advice);
+
     QList<KXObject*> presets;
     KXWBELGroupSetting* selectedPreset = nullptr;
     KXWBELSetting* selectedCurve = nullptr;
@@ -71,6 +79,7 @@ private:
     QString unreadableFilePath;
     QString openError;
     QString saveError;
+    QString saveAdvice;
 };
 
 // True when the first n bytes of a and b are equal; true for n of 0 or less.

@@ -87,6 +87,37 @@ QString NodeAt(const QString& path)
 
 enum class Node { Pipe, Device, LinkToDevice, LinkLoop, Folder };
 
+const auto ReadAndEnter = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                          | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+const auto ReadAndWriteForAll = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+
+// Makes the folder "shared" in dir, holding the library file with the given bytes and
+// permissions: anyone may reach the folder, nobody but root may add files to it. Returns the
+// library's path, or an empty string when the folder could not be made.
+QString LibraryInClosedFolder(const QTemporaryDir& dir, const QByteArray& bytes, QFileDevice::Permissions permissions)
+{
+    const QString folder = dir.filePath("shared");
+    const QString library = folder + "/MyPresets.xml";
+    QFile out(library);
+    if (!QDir().mkpath(folder) || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return QString();
+    out.close();
+    if (!QFile::setPermissions(dir.path(), ReadAndEnter | QFileDevice::WriteOwner)
+        || !QFile::setPermissions(folder, ReadAndEnter) || !QFile::setPermissions(library, permissions))
+        return QString();
+    return library;
+}
+
+// The text of a library of count new presets.
+QByteArray LibraryOf(int count)
+{
+    KXWBELDocument doc(nullptr, nullptr, 1);
+    for (int i = 0; i < count; ++i)
+        doc.AddNewGroupSetting();
+    return PresetFile::Write(doc.GetGroupList());
+}
+
 // The list signals in the order they came.
 class ListSignalLog {
 public:
@@ -124,9 +155,11 @@ private slots:
     void saveThroughLinkWritesItsTarget();
     void onlyRegularFilesAreReadOrReplaced_data();
     void onlyRegularFilesAreReadOrReplaced();
-    // These two start other processes, after which a ThreadSanitizer build can start no
+    // These start other processes, after which a ThreadSanitizer build can start no
     // further thread in this one: they come last.
     void saveInFolderNotWritableWritesInPlace();
+    void saveInPlaceThatFailsKeepsTheFile_data();
+    void saveInPlaceThatFailsKeepsTheFile();
     void killDuringSaveLeavesOldOrNewFile();
 
 private:
@@ -300,16 +333,19 @@ void TestWBELDocument::saveFailureIsReported()
     QFile inMissingFolder(dir->filePath("missing/MyPresets.xml"));
     QVERIFY(!doc.Save(inMissingFolder));
     QVERIFY(!doc.GetSaveError().isEmpty());
+    QCOMPARE(doc.GetSaveAdvice(), "Make sure its folder exists and takes new files");
     QVERIFY(QDir().mkpath(dir->filePath("folder.xml")));
     QFile onFolder(dir->filePath("folder.xml"));
     QVERIFY(!doc.Save(onFolder));
     QVERIFY(!doc.GetSaveError().isEmpty());
     QFile file(presetPath);
     QVERIFY(!SaveWithFileSizeLimit(doc, file, 512));
-    QVERIFY2(doc.GetSaveError().contains("too large"), qPrintable(doc.GetSaveError()));
+    QCOMPARE(doc.GetSaveError(), qt_error_string(EFBIG));
+    QCOMPARE(doc.GetSaveAdvice(), "Remove presets or raise the file-size limit");
 
     QVERIFY(doc.Save(file));
     QCOMPARE(doc.GetSaveError(), QString());
+    QCOMPARE(doc.GetSaveAdvice(), QString());
 }
 
 void TestWBELDocument::saveAfterUnreadableOpenKeepsBackup()
@@ -386,26 +422,17 @@ void TestWBELDocument::saveInFolderNotWritableWritesInPlace()
 {
     const QString saver = QCoreApplication::applicationDirPath() + "/unprivileged_saver";
     QVERIFY(QFile::exists(saver));
-    const QString folder = dir->filePath("shared");
-    const QString library = folder + "/MyPresets.xml";
-    QVERIFY(QDir().mkpath(folder));
     KXWBELDocument doc(nullptr, nullptr, 1);
     doc.AddNewGroupSetting();
     doc.GetGroupList().first()->SetName("Mine");
-    WriteAll(library, PresetFile::Write(doc.GetGroupList()));
-    // Anyone may reach the folder and write the file; nobody but root may add files to it.
-    const auto readAndEnter = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                              | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
-    QVERIFY(QFile::setPermissions(dir->path(), readAndEnter | QFileDevice::WriteOwner));
-    QVERIFY(QFile::setPermissions(folder, readAndEnter));
-    QVERIFY(QFile::setPermissions(library, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                               | QFileDevice::WriteGroup | QFileDevice::ReadOther
-                                               | QFileDevice::WriteOther));
+    const QString library = LibraryInClosedFolder(*dir, PresetFile::Write(doc.GetGroupList()), ReadAndWriteForAll);
+    QVERIFY(!library.isEmpty());
+    const QString folder = QFileInfo(library).path();
 
     // On a full disk the save in place fails, says so and leaves the file as it was.
     const QByteArray before = ReadAll(library);
     QProcess full;
-    full.start(saver, {library, "512"});
+    full.start(saver, {library, "--file-size-limit=512"});
     QVERIFY(full.waitForFinished(30000));
     QCOMPARE(full.exitCode(), 1);
     QCOMPARE(ReadAll(library), before);
@@ -413,23 +440,85 @@ void TestWBELDocument::saveInFolderNotWritableWritesInPlace()
     QProcess child;
     child.start(saver, {library});
     QVERIFY(child.waitForFinished(30000));
-    QFile::setPermissions(folder, readAndEnter | QFileDevice::WriteOwner);
+    QFile::setPermissions(folder, ReadAndEnter | QFileDevice::WriteOwner);
     QVERIFY2(child.exitCode() == 0, child.readAllStandardError().constData());
     doc.AddNewGroupSetting();
     QCOMPARE(ReadAll(library), PresetFile::Write(doc.GetGroupList()));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"MyPresets.xml"});
 }
 
+void TestWBELDocument::saveInPlaceThatFailsKeepsTheFile_data()
+{
+    QTest::addColumn<QByteArray>("old");
+    QTest::addColumn<int>("permissions");
+    QTest::addColumn<QString>("option");
+    // The three lines the saver prints: the open's error, the save's error and its advice.
+    QTest::addColumn<QStringList>("report");
+
+    const QByteArray library = LibraryOf(3);
+    const QByteArray damaged("<YBEL-Settings><preset name=\"Mine\"></YBEL-Setting>");
+    const QString noBackup = "the unreadable file cannot be kept as a backup in its folder";
+    const QString backupAdvice = "Allow new files in its folder or move the unreadable file away";
+    // Shorter than the new text, so that room taken by growing the file would show.
+    QTest::newRow("killed as the text starts to go out")
+        << library << int(ReadAndWriteForAll) << "--killed-when-writing" << QStringList();
+    // Longer than the new text and different from its start, so that a write cut short would
+    // show as new text followed by old.
+    QTest::newRow("file-size limit below the text")
+        << "<!--" + QByteArray(20000, ' ') + "-->\n" + library << int(ReadAndWriteForAll) << "--file-size-limit=4096"
+        << QStringList{"", qt_error_string(EFBIG), "Remove presets or raise the file-size limit"};
+    QTest::newRow("file the user may not write")
+        << library << int(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther) << QString()
+        << QStringList{"", qt_error_string(EACCES), "Make the file writable"};
+    QTest::newRow("damaged file, no room for its copy")
+        << damaged << int(ReadAndWriteForAll) << QString()
+        << QStringList{"it is not a preset library", noBackup, backupAdvice};
+    QTest::newRow("file the user may not read")
+        << library << int(QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther) << QString()
+        << QStringList{qt_error_string(EACCES), noBackup, backupAdvice};
+}
+
+// A save in place that cannot finish, or a crash as it starts to write, leaves the file exactly
+// as it was, and the reason given is the one that stopped it.
+void TestWBELDocument::saveInPlaceThatFailsKeepsTheFile()
+{
+    QFETCH(QByteArray, old);
+    QFETCH(int, permissions);
+    QFETCH(QString, option);
+    QFETCH(QStringList, report);
+    const QString saver = QCoreApplication::applicationDirPath() + "/unprivileged_saver";
+    const QString library = LibraryInClosedFolder(*dir, old, QFileDevice::Permissions(permissions));
+    QVERIFY(!library.isEmpty());
+
+    QProcess child;
+    child.start(saver, option.isEmpty() ? QStringList{library} : QStringList{library, option});
+    QVERIFY(child.waitForFinished(30000));
+    QFile::setPermissions(QFileInfo(library).path(), ReadAndEnter | QFileDevice::WriteOwner);
+    if (report.isEmpty()) {
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    } else {
+        QVERIFY2(child.exitCode() == 1, child.readAllStandardError().constData());
+        QCOMPARE(QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n').mid(0, 3), report);
+    }
+    QCOMPARE(ReadAll(library), old);
+    QCOMPARE(QDir(QFileInfo(library).path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{"MyPresets.xml"});
+}
+
 void TestWBELDocument::onlyRegularFilesAreReadOrReplaced_data()
 {
     QTest::addColumn<Node>("node");
     QTest::addColumn<QString>("openError");
+    QTest::addColumn<QString>("saveError");
+    QTest::addColumn<QString>("saveAdvice");
     const QString notRegular = "it is not a regular file";
-    QTest::newRow("named pipe") << Node::Pipe << notRegular;
-    QTest::newRow("device") << Node::Device << notRegular;
-    QTest::newRow("link to a device") << Node::LinkToDevice << notRegular;
-    QTest::newRow("link to itself") << Node::LinkLoop << qt_error_string(ELOOP);
-    QTest::newRow("folder") << Node::Folder << notRegular;
+    const QString moveAway = "Move what is in its place away";
+    QTest::newRow("named pipe") << Node::Pipe << notRegular << notRegular << moveAway;
+    QTest::newRow("device") << Node::Device << notRegular << notRegular << moveAway;
+    QTest::newRow("link to a device") << Node::LinkToDevice << notRegular << notRegular << moveAway;
+    QTest::newRow("link to itself") << Node::LinkLoop << qt_error_string(ELOOP) << "its links lead round in a circle"
+                                    << "Point its link at a file";
+    QTest::newRow("folder") << Node::Folder << notRegular << notRegular << moveAway;
 }
 
 // Open takes anything but a regular file as unreadable at once, without waiting for a writer
@@ -438,6 +527,8 @@ void TestWBELDocument::onlyRegularFilesAreReadOrReplaced()
 {
     QFETCH(Node, node);
     QFETCH(QString, openError);
+    QFETCH(QString, saveError);
+    QFETCH(QString, saveAdvice);
     const QByteArray path = QFile::encodeName(presetPath);
     const QString device = dir->filePath("device");
     switch (node) {
@@ -484,6 +575,8 @@ void TestWBELDocument::onlyRegularFilesAreReadOrReplaced()
     QCOMPARE(doc.GetBackupPath(), QString());
 
     QVERIFY(!doc.Save(file));
+    QCOMPARE(doc.GetSaveError(), saveError);
+    QCOMPARE(doc.GetSaveAdvice(), saveAdvice);
     QCOMPARE(NodeAt(presetPath), before);
     if (node == Node::LinkToDevice)
         QCOMPARE(NodeAt(device), QStringLiteral("character device"));
