@@ -126,7 +126,9 @@ int WriteAll(int fd, const QByteArray& text)
 
 int WriteInPlace(const QString& path, const QByteArray& text)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    // Open for reading as well: where the system cannot reserve room, the C library does it by
+    // looking for blocks not yet taken.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return errno;
     int error = MakeRoom(fd, text.size());
