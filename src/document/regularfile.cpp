@@ -6,41 +6,95 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace RegularFile {
 
-ReadStatus Read(const QString& path, qint64 maxSize, QByteArray& bytes)
+namespace {
+
+// What a refusal by the system means for a read: nothing there, or a failure whose number
+// the caller may want.
+ReadStatus Failure(int systemError, int* error)
 {
+    if (systemError == ENOENT)
+        return ReadStatus::Missing;
+    if (error)
+        *error = systemError;
+    return ReadStatus::Failed;
+}
+
+// 0 when length bytes from the start of the file will fit: the file-size limit allows them and
+// the disk's room for them is taken. The file's size and bytes stay as they were.
+int MakeRoom(int fd, qint64 length)
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && rlim_t(length) > limit.rlim_cur)
+        return EFBIG;
+    if (length == 0)
+        return 0;
+    int result;
+    do
+        result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(length));
+    while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return 0;
+    if (errno != EOPNOTSUPP)
+        return errno;
+    // Room that only a longer file can hold; it shows as NUL bytes after the old text until
+    // the new text has been written over them.
+    return ::posix_fallocate(fd, 0, off_t(length));
+}
+
+} // namespace
+
+ReadStatus Read(const QString& path, qint64 maxSize, QByteArray& bytes, int* error)
+{
+    if (error)
+        *error = 0;
     // Anything but a regular file is turned away before it is opened, since opening a device
     // can act on it. It is looked at again once open, non-blocking, should a pipe have taken
     // its place in between.
     const QByteArray name = QFile::encodeName(path);
     struct stat status {};
     if (::stat(name.constData(), &status) != 0)
-        return errno == ENOENT ? ReadStatus::Missing : ReadStatus::Unreadable;
+        return Failure(errno, error);
     if (!S_ISREG(status.st_mode))
-        return ReadStatus::Unreadable;
+        return ReadStatus::NotRegular;
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return errno == ENOENT ? ReadStatus::Missing : ReadStatus::Unreadable;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > maxSize) {
-        ::close(fd);
-        return ReadStatus::Unreadable;
+        return Failure(errno, error);
+    ReadStatus result = ReadStatus::Read;
+    if (::fstat(fd, &status) != 0)
+        result = Failure(errno, error);
+    else if (!S_ISREG(status.st_mode))
+        result = ReadStatus::NotRegular;
+    else if (status.st_size > maxSize)
+        result = ReadStatus::TooLarge;
+    else {
+        // One byte more than measured shows a file that grew while it was read.
+        bytes.resize(qsizetype(status.st_size) + 1);
+        qsizetype length = 0;
+        while (length < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + length, size_t(bytes.size() - length));
+            if (n == 0)
+                break;
+            if (n > 0)
+                length += n;
+            else if (errno != EINTR) {
+                result = Failure(errno, error);
+                break;
+            }
+        }
+        if (result == ReadStatus::Read && length != status.st_size)
+            result = ReadStatus::Changed;
+        bytes.resize(length);
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return ReadStatus::Unreadable;
-    }
-    // One byte more than measured shows a file that grew while it was read.
-    bytes = file.read(qint64(status.st_size) + 1);
-    if (bytes.size() != status.st_size || file.error() != QFileDevice::NoError) {
+    ::close(fd);
+    if (result != ReadStatus::Read)
         bytes.clear();
-        return ReadStatus::Unreadable;
-    }
-    return ReadStatus::Read;
+    return result;
 }
 
 QString LinkTarget(const QString& path)
@@ -56,14 +110,39 @@ QString LinkTarget(const QString& path)
     return info.absoluteFilePath();
 }
 
-bool WriteInPlace(const QString& path, const QByteArray& text)
+int WriteAll(int fd, const QByteArray& text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
-        return false;
-    if (text.isEmpty() || ::posix_fallocate(file.handle(), 0, off_t(text.size())) != 0)
-        return false;
-    return file.write(text) == text.size() && file.resize(text.size()) && ::fsync(file.handle()) == 0;
+    for (qsizetype written = 0; written < text.size();) {
+        const ssize_t n = ::write(fd, text.constData() + written, size_t(text.size() - written));
+        if (n > 0)
+            written += n;
+        else if (n == 0)
+            return EIO;
+        else if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+int WriteInPlace(const QString& path, const QByteArray& text)
+{
+    // Open for reading as well: where the system cannot reserve room, the C library does it by
+    // looking for blocks not yet taken.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return errno;
+    int error = MakeRoom(fd, text.size());
+    if (error == 0)
+        error = WriteAll(fd, text);
+    // Cut to the new length only once the new text is whole: cut first, a write that failed
+    // would leave less than either text.
+    if (error == 0 && ::ftruncate(fd, off_t(text.size())) != 0)
+        error = errno;
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    return error;
 }
 
 bool IsRegularOrMissing(const QString& path)

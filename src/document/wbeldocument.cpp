@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+
 namespace {
 
 // A copy of file's bytes at backup, in place of an older backup.
@@ -19,17 +21,33 @@ bool CopyAside(const QString& file, const QString& backup)
     return QFile::copy(file, backup);
 }
 
-// Writes all of text. A write that falls short is tried again for the rest, which then fails
-// with the system's reason (a full disk, a file-size limit) instead of a bare short count.
-bool WriteAll(QSaveFile& out, const QByteArray& text)
+// Why a preset file that is there was not read, in a few words; empty when it is missing.
+QString WhyNotRead(RegularFile::ReadStatus status, int systemError)
 {
-    for (qint64 written = 0; written < text.size();) {
-        const qint64 n = out.write(text.constData() + written, text.size() - written);
-        if (n <= 0)
-            return false;
-        written += n;
+    switch (status) {
+    case RegularFile::ReadStatus::Missing: return QString();
+    case RegularFile::ReadStatus::Read: return KXWBELDocument::tr("it is not a preset library");
+    case RegularFile::ReadStatus::NotRegular: return KXWBELDocument::tr("it is not a regular file");
+    case RegularFile::ReadStatus::TooLarge: return KXWBELDocument::tr("it is larger than a preset library can be");
+    case RegularFile::ReadStatus::Changed: return KXWBELDocument::tr("it changed while it was read");
+    case RegularFile::ReadStatus::Failed: break;
     }
-    return true;
+    return qt_error_string(systemError);
+}
+
+// What the user can do about a save that the system refused with systemError.
+QString AdviceFor(int systemError)
+{
+    switch (systemError) {
+    case ENOSPC:
+    case EDQUOT: return KXWBELDocument::tr("Make room on the disk");
+    // The limit was set for the editor before it started: a smaller library may still fit.
+    case EFBIG: return KXWBELDocument::tr("Remove presets or raise the file-size limit");
+    case EACCES:
+    case EPERM:
+    case EROFS: return KXWBELDocument::tr("Make the file writable");
+    default: return KXWBELDocument::tr("Check the file and its folder");
+    }
 }
 
 // True when the list can take one more preset; otherwise tells the user why none is added.
@@ -68,6 +86,21 @@ QString KXWBELDocument::GetSaveError() const
     return saveError;
 }
 
+QString KXWBELDocument::GetSaveAdvice() const
+{
+    return saveAdvice;
+}
+
+QString KXWBELDocument::GetOpenError() const
+{
+    return openError;
+}
+
+QString KXWBELDocument::GetBackupPath() const
+{
+    return unreadableFilePath.isEmpty() ? QString() : unreadableFilePath + QLatin1String(".bak");
+}
+
 KXUSBThread& KXWBELDocument::GetUSBThread()
 {
     return *usbThread;
@@ -76,11 +109,16 @@ KXUSBThread& KXWBELDocument::GetUSBThread()
 void KXWBELDocument::Open(QFile& file)
 {
     QByteArray text;
-    const RegularFile::ReadStatus status = RegularFile::Read(file.fileName(), PresetFile::MaxFileSize, text);
+    int error = 0;
+    const RegularFile::ReadStatus status =
+        RegularFile::Read(file.fileName(), PresetFile::MaxFileSize, text, &error);
     const bool read = status == RegularFile::ReadStatus::Read && PresetFile::Read(text, presets);
+    openError = read ? QString() : WhyNotRead(status, error);
     if (!read) {
-        if (status != RegularFile::ReadStatus::Missing)
-            unreadableFilePath = QFileInfo(file).absoluteFilePath();
+        // Only a regular file can be copied aside; Save leaves anything else alone.
+        const QFileInfo info(file);
+        if (info.isFile())
+            unreadableFilePath = info.absoluteFilePath();
         AddNewGroupSetting();
         static_cast<KXWBELGroupSetting*>(presets.first())->SetSamplingRate(32000);
     }
@@ -93,14 +131,10 @@ bool KXWBELDocument::Save(QFile& file)
     // file (a pipe, a device, a folder) is left alone.
     const QString path = QFileInfo(file).absoluteFilePath();
     const QString target = RegularFile::LinkTarget(path);
-    if (target.isEmpty()) {
-        saveError = tr("its links lead round in a circle");
-        return false;
-    }
-    if (!RegularFile::IsRegularOrMissing(target)) {
-        saveError = tr("it is not a regular file");
-        return false;
-    }
+    if (target.isEmpty())
+        return SaveFailed(tr("its links lead round in a circle"), tr("Point its link at a file"));
+    if (!RegularFile::IsRegularOrMissing(target))
+        return SaveFailed(tr("it is not a regular file"), tr("Move what is in its place away"));
 
     // The text is built whole before the file is touched.
     const QByteArray text = PresetFile::Write(presets);
@@ -109,34 +143,43 @@ bool KXWBELDocument::Save(QFile& file)
     // before it is replaced with the fallback preset. A copy, not the file itself moved aside,
     // so that a link to it, its permissions and its owner stay as they were.
     const bool keepOldFile = unreadableFilePath == path && QFile::exists(target);
-    bool saved = false;
-    // Unbuffered, so that a full disk shows in the count write() returns: QSaveFile::commit()
-    // overlooks a flush of its own buffer that fell short and would put a truncated file in
-    // place of the library. Without commit, the new text is discarded.
+    // The text goes straight to the new file's descriptor, unbuffered: a full disk then fails
+    // with the system's own reason, and no buffer is left for commit() to flush, which would
+    // overlook a flush that fell short and put a truncated file in place of the library.
+    // Without commit, the new text is discarded.
     QSaveFile out(target);
     if (out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (!WriteAll(out, text))
-            saveError = out.errorString();
-        else if (keepOldFile && !CopyAside(target, path + QLatin1String(".bak")))
-            saveError = tr("the unreadable file could not be kept as a backup");
-        else if (!out.commit())
-            saveError = out.errorString();
-        else
-            saved = true;
+        if (const int error = RegularFile::WriteAll(out.handle(), text))
+            return SaveFailed(qt_error_string(error), AdviceFor(error));
+        if (keepOldFile && !CopyAside(target, GetBackupPath()))
+            return SaveFailed(tr("the unreadable file could not be kept as a backup"),
+                              tr("Move the unreadable file away"));
+        if (!out.commit())
+            return SaveFailed(out.errorString(), tr("Check the file and its folder"));
+    } else if (!QFile::exists(target)) {
+        return SaveFailed(out.errorString(), tr("Make sure its folder exists and takes new files"));
     } else {
         // No file can be made beside it (a shared folder where the user may write the library
         // but add no file): rather than lose the edits, the file is written in place. Nor is
         // there room for the copy of an unreadable file, which therefore stays as it is.
-        saved = !keepOldFile && RegularFile::WriteInPlace(target, text);
-        if (!saved)
-            saveError = out.errorString();
+        if (keepOldFile)
+            return SaveFailed(tr("the unreadable file cannot be kept as a backup in its folder"),
+                              tr("Allow new files in its folder or move the unreadable file away"));
+        if (const int error = RegularFile::WriteInPlace(target, text))
+            return SaveFailed(qt_error_string(error), AdviceFor(error));
     }
-    if (saved) {
-        saveError.clear();
-        if (unreadableFilePath == path)
-            unreadableFilePath.clear();
-    }
-    return saved;
+    saveError.clear();
+    saveAdvice.clear();
+    if (unreadableFilePath == path)
+        unreadableFilePath.clear();
+    return true;
+}
+
+bool KXWBELDocument::SaveFailed(const QString& reason, const QString& advice)
+{
+    saveError = reason;
+    saveAdvice = advice;
+    return false;
 }
 
 void KXWBELDocument::AddNewGroupSetting()

@@ -29,19 +29,30 @@ public:
 
     QList<KXObject*>& GetGroupList();
     KXUSBThread& GetUSBThread();
-    // Why the last Save failed, as the system put it; empty after a save that worked.
+    // Why the last Save failed, in a few words or as the system put it; empty after a save
+    // that worked.
     QString GetSaveError() const;
+    // What the user can do about that failure before saving again, as a short imperative
+    // clause without a full stop ("Make room on the disk"); empty after a save that worked.
+    QString GetSaveAdvice() const;
+    // Why the preset file that the last Open found could not be read, in a few words or as the
+    // system put it; empty when it was read or was missing.
+    QString GetOpenError() const;
+    // Where the next Save keeps a copy of the unreadable regular file that Open found, before
+    // it replaces it; empty when there is none or once a save has replaced it.
+    QString GetBackupPath() const;
 
 public slots:
     // Appends the presets of the preset file, or one new preset when the file is missing,
     // unreadable, not a regular file or not a library (PresetFile::Read). A copy of such a
-    // file is kept as "<file>.bak" by the next Save.
+    // regular file is kept by the next Save (GetBackupPath).
     void Open(QFile& file);
     // Replaces the file only once the whole text is written, so a failure or a crash during
-    // the save leaves the old file intact; in a folder that takes no new file, the file is
-    // written in place, once there is room for the whole text. Through a link it writes the
-    // link's target. False when the file could not be written or is not a regular file, which
-    // is then left alone.
+    // the save leaves the old file intact. In a folder that takes no new file, the file is
+    // written in place once the whole text is known to fit, so a full disk or a file-size limit
+    // still leaves it intact, but a crash while the text goes out leaves it damaged. Through
+    // a link it writes the link's target. False when the file could not be written or is not
+    // a regular file, which is then left alone.
     bool Save(QFile& file);
     // Appends a new preset, and DuplicateGroupSetting a copy of the preset, while the list
     // holds fewer than PresetFile::MaxPresets presets, so that every library saved reads back
@@ -60,13 +71,18 @@ signals:
     void GroupListChanged(QList<KXObject*>& presets);
 
 private:
+    // Keeps why the save failed and what to do about it; returns false for Save to return.
+    bool SaveFailed(const QString& reason, const QString& advice);
+
     QList<KXObject*> presets;
     KXWBELGroupSetting* selectedPreset = nullptr;
     KXWBELSetting* selectedCurve = nullptr;
     std::unique_ptr<KXUSBThread> usbThread;
-    // A preset file that existed but could not be read; moved aside before it is replaced.
+    // A preset file that existed but could not be read; copied aside before it is replaced.
     QString unreadableFilePath;
+    QString openError;
     QString saveError;
+    QString saveAdvice;
 };
 
 // True when the first n bytes of a and b are equal; true for n of 0 or less.

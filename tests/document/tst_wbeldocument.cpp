@@ -115,6 +115,37 @@ QByteArray LongestLibrary()
 
 enum class Node { Pipe, Device, LinkToDevice, LinkLoop, Folder };
 
+const auto ReadAndEnter = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                          | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+const auto ReadAndWriteForAll = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+
+// Makes the folder "shared" in dir, holding the library file with the given bytes and
+// permissions: anyone may reach the folder, nobody but root may add files to it. Returns the
+// library's path, or an empty string when the folder could not be made.
+QString LibraryInClosedFolder(const QTemporaryDir& dir, const QByteArray& bytes, QFileDevice::Permissions permissions)
+{
+    const QString folder = dir.filePath("shared");
+    const QString library = folder + "/MyPresets.xml";
+    QFile out(library);
+    if (!QDir().mkpath(folder) || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return QString();
+    out.close();
+    if (!QFile::setPermissions(dir.path(), ReadAndEnter | QFileDevice::WriteOwner)
+        || !QFile::setPermissions(folder, ReadAndEnter) || !QFile::setPermissions(library, permissions))
+        return QString();
+    return library;
+}
+
+// The text of a library of count new presets.
+QByteArray LibraryOf(int count)
+{
+    KXWBELDocument doc(nullptr, nullptr, 1);
+    for (int i = 0; i < count; ++i)
+        doc.AddNewGroupSetting();
+    return PresetFile::Write(doc.GetGroupList());
+}
+
 // The list signals in the order they came.
 class ListSignalLog {
 public:
@@ -153,9 +184,11 @@ private slots:
     void onlyRegularFilesAreReadOrReplaced_data();
     void onlyRegularFilesAreReadOrReplaced();
     void fullLibraryTakesNoMorePresetsAndReadsBackWhole();
-    // These two start other processes, after which a ThreadSanitizer build can start no
+    // These start other processes, after which a ThreadSanitizer build can start no
     // further thread in this one: they come last.
     void saveInFolderNotWritableWritesInPlace();
+    void saveInPlaceThatFailsKeepsTheFile_data();
+    void saveInPlaceThatFailsKeepsTheFile();
     void killDuringSaveLeavesOldOrNewFile();
 
 private:
@@ -178,20 +211,26 @@ void TestWBELDocument::init()
 void TestWBELDocument::openFallsBackToNewPreset_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("no file") << QByteArray();
-    QTest::newRow("empty file") << QByteArray("");
-    QTest::newRow("ill-formed") << QByteArray("<YBEL-Settings><preset name=\"a\"></YBEL-Settings>");
-    QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01", 4);
+    QTest::addColumn<QString>("reason");
+    const QString notALibrary = "it is not a preset library";
+    QTest::newRow("no file") << QByteArray() << QString();
+    QTest::newRow("empty file") << QByteArray("") << notALibrary;
+    QTest::newRow("ill-formed") << QByteArray("<YBEL-Settings><preset name=\"a\"></YBEL-Settings>") << notALibrary;
+    QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01", 4) << notALibrary;
     QTest::newRow("more presets than any library holds")
-        << "<YBEL-Settings>" + QByteArray("<preset/>").repeated(PresetFile::MaxPresets + 1) + "</YBEL-Settings>";
-    QTest::newRow("entity declared") << QByteArray("<!DOCTYPE YBEL-Settings [<!ENTITY e \"x\">]><YBEL-Settings/>");
+        << "<YBEL-Settings>" + QByteArray("<preset/>").repeated(PresetFile::MaxPresets + 1) + "</YBEL-Settings>"
+        << notALibrary;
+    QTest::newRow("entity declared") << QByteArray("<!DOCTYPE YBEL-Settings [<!ENTITY e \"x\">]><YBEL-Settings/>")
+                                     << notALibrary;
     QTest::newRow("longer than any library")
-        << "<YBEL-Settings>" + QByteArray(PresetFile::MaxFileSize, ' ') + "</YBEL-Settings>";
+        << "<YBEL-Settings>" + QByteArray(PresetFile::MaxFileSize, ' ') + "</YBEL-Settings>"
+        << "it is larger than a preset library can be";
 }
 
 void TestWBELDocument::openFallsBackToNewPreset()
 {
     QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
     if (!content.isNull())
         WriteAll(presetPath, content);
     KXWBELDocument doc(nullptr, nullptr, 1);
@@ -201,6 +240,8 @@ void TestWBELDocument::openFallsBackToNewPreset()
     QCOMPARE(signalLog.log, (QStringList{"going", "changed", "changed"}));
     QCOMPARE(NamesOf(doc.GetGroupList()), QStringList{"New Preset"});
     QCOMPARE(CurveNamesOf(doc.GetGroupList().first()), QStringList(4, "Default"));
+    QCOMPARE(doc.GetOpenError(), reason);
+    QCOMPARE(doc.GetBackupPath(), content.isNull() ? QString() : presetPath + ".bak");
     // The file stays as it was until the next save.
     QCOMPARE(QFile::exists(presetPath), !content.isNull());
     QCOMPARE(ReadAll(presetPath), content);
@@ -321,16 +362,19 @@ void TestWBELDocument::saveFailureIsReported()
     QFile inMissingFolder(dir->filePath("missing/MyPresets.xml"));
     QVERIFY(!doc.Save(inMissingFolder));
     QVERIFY(!doc.GetSaveError().isEmpty());
+    QCOMPARE(doc.GetSaveAdvice(), "Make sure its folder exists and takes new files");
     QVERIFY(QDir().mkpath(dir->filePath("folder.xml")));
     QFile onFolder(dir->filePath("folder.xml"));
     QVERIFY(!doc.Save(onFolder));
     QVERIFY(!doc.GetSaveError().isEmpty());
     QFile file(presetPath);
     QVERIFY(!SaveWithFileSizeLimit(doc, file, 512));
-    QVERIFY2(doc.GetSaveError().contains("too large"), qPrintable(doc.GetSaveError()));
+    QCOMPARE(doc.GetSaveError(), qt_error_string(EFBIG));
+    QCOMPARE(doc.GetSaveAdvice(), "Remove presets or raise the file-size limit");
 
     QVERIFY(doc.Save(file));
     QCOMPARE(doc.GetSaveError(), QString());
+    QCOMPARE(doc.GetSaveAdvice(), QString());
 }
 
 void TestWBELDocument::saveAfterUnreadableOpenKeepsBackup()
@@ -341,9 +385,11 @@ void TestWBELDocument::saveAfterUnreadableOpenKeepsBackup()
     KXWBELDocument doc(nullptr, nullptr, 1);
     QFile file(presetPath);
     doc.Open(file);
+    QCOMPARE(doc.GetBackupPath(), presetPath + ".bak");
     QVERIFY(doc.Save(file));
     QCOMPARE(ReadAll(presetPath + ".bak"), damaged);
     QVERIFY(ReadAll(presetPath).contains("New Preset"));
+    QCOMPARE(doc.GetBackupPath(), QString());
 
     // Only the first save after such an open moves the file aside.
     QVERIFY(doc.Save(file));
@@ -405,26 +451,17 @@ void TestWBELDocument::saveInFolderNotWritableWritesInPlace()
 {
     const QString saver = QCoreApplication::applicationDirPath() + "/unprivileged_saver";
     QVERIFY(QFile::exists(saver));
-    const QString folder = dir->filePath("shared");
-    const QString library = folder + "/MyPresets.xml";
-    QVERIFY(QDir().mkpath(folder));
     KXWBELDocument doc(nullptr, nullptr, 1);
     doc.AddNewGroupSetting();
     doc.GetGroupList().first()->SetName("Mine");
-    WriteAll(library, PresetFile::Write(doc.GetGroupList()));
-    // Anyone may reach the folder and write the file; nobody but root may add files to it.
-    const auto readAndEnter = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                              | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
-    QVERIFY(QFile::setPermissions(dir->path(), readAndEnter | QFileDevice::WriteOwner));
-    QVERIFY(QFile::setPermissions(folder, readAndEnter));
-    QVERIFY(QFile::setPermissions(library, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                               | QFileDevice::WriteGroup | QFileDevice::ReadOther
-                                               | QFileDevice::WriteOther));
+    const QString library = LibraryInClosedFolder(*dir, PresetFile::Write(doc.GetGroupList()), ReadAndWriteForAll);
+    QVERIFY(!library.isEmpty());
+    const QString folder = QFileInfo(library).path();
 
     // On a full disk the save in place fails, says so and leaves the file as it was.
     const QByteArray before = ReadAll(library);
     QProcess full;
-    full.start(saver, {library, "512"});
+    full.start(saver, {library, "--file-size-limit=512"});
     QVERIFY(full.waitForFinished(30000));
     QCOMPARE(full.exitCode(), 1);
     QCOMPARE(ReadAll(library), before);
@@ -432,28 +469,95 @@ void TestWBELDocument::saveInFolderNotWritableWritesInPlace()
     QProcess child;
     child.start(saver, {library});
     QVERIFY(child.waitForFinished(30000));
-    QFile::setPermissions(folder, readAndEnter | QFileDevice::WriteOwner);
+    QFile::setPermissions(folder, ReadAndEnter | QFileDevice::WriteOwner);
     QVERIFY2(child.exitCode() == 0, child.readAllStandardError().constData());
     doc.AddNewGroupSetting();
     QCOMPARE(ReadAll(library), PresetFile::Write(doc.GetGroupList()));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"MyPresets.xml"});
 }
 
+void TestWBELDocument::saveInPlaceThatFailsKeepsTheFile_data()
+{
+    QTest::addColumn<QByteArray>("old");
+    QTest::addColumn<int>("permissions");
+    QTest::addColumn<QString>("option");
+    // The three lines the saver prints: the open's error, the save's error and its advice.
+    QTest::addColumn<QStringList>("report");
+
+    const QByteArray library = LibraryOf(3);
+    const QByteArray damaged("<YBEL-Settings><preset name=\"Mine\"></YBEL-Setting>");
+    const QString noBackup = "the unreadable file cannot be kept as a backup in its folder";
+    const QString backupAdvice = "Allow new files in its folder or move the unreadable file away";
+    // Shorter than the new text, so that room taken by growing the file would show.
+    QTest::newRow("killed as the text starts to go out")
+        << library << int(ReadAndWriteForAll) << "--killed-when-writing" << QStringList();
+    // Longer than the new text and different from its start, so that a write cut short would
+    // show as new text followed by old.
+    QTest::newRow("file-size limit below the text")
+        << "<!--" + QByteArray(20000, ' ') + "-->\n" + library << int(ReadAndWriteForAll) << "--file-size-limit=4096"
+        << QStringList{"", qt_error_string(EFBIG), "Remove presets or raise the file-size limit"};
+    QTest::newRow("file the user may not write")
+        << library << int(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther) << QString()
+        << QStringList{"", qt_error_string(EACCES), "Make the file writable"};
+    QTest::newRow("damaged file, no room for its copy")
+        << damaged << int(ReadAndWriteForAll) << QString()
+        << QStringList{"it is not a preset library", noBackup, backupAdvice};
+    QTest::newRow("file the user may not read")
+        << library << int(QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther) << QString()
+        << QStringList{qt_error_string(EACCES), noBackup, backupAdvice};
+}
+
+// A save in place that cannot finish, or a crash as it starts to write, leaves the file exactly
+// as it was, and the reason given is the one that stopped it.
+void TestWBELDocument::saveInPlaceThatFailsKeepsTheFile()
+{
+    QFETCH(QByteArray, old);
+    QFETCH(int, permissions);
+    QFETCH(QString, option);
+    QFETCH(QStringList, report);
+    const QString saver = QCoreApplication::applicationDirPath() + "/unprivileged_saver";
+    const QString library = LibraryInClosedFolder(*dir, old, QFileDevice::Permissions(permissions));
+    QVERIFY(!library.isEmpty());
+
+    QProcess child;
+    child.start(saver, option.isEmpty() ? QStringList{library} : QStringList{library, option});
+    QVERIFY(child.waitForFinished(30000));
+    QFile::setPermissions(QFileInfo(library).path(), ReadAndEnter | QFileDevice::WriteOwner);
+    if (report.isEmpty()) {
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    } else {
+        QVERIFY2(child.exitCode() == 1, child.readAllStandardError().constData());
+        QCOMPARE(QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n').mid(0, 3), report);
+    }
+    QCOMPARE(ReadAll(library), old);
+    QCOMPARE(QDir(QFileInfo(library).path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{"MyPresets.xml"});
+}
+
 void TestWBELDocument::onlyRegularFilesAreReadOrReplaced_data()
 {
     QTest::addColumn<Node>("node");
-    QTest::newRow("named pipe") << Node::Pipe;
-    QTest::newRow("device") << Node::Device;
-    QTest::newRow("link to a device") << Node::LinkToDevice;
-    QTest::newRow("link to itself") << Node::LinkLoop;
-    QTest::newRow("folder") << Node::Folder;
+    QTest::addColumn<QString>("openError");
+    QTest::addColumn<QString>("saveError");
+    QTest::addColumn<QString>("saveAdvice");
+    const QString notRegular = "it is not a regular file";
+    const QString moveAway = "Move what is in its place away";
+    QTest::newRow("named pipe") << Node::Pipe << notRegular << notRegular << moveAway;
+    QTest::newRow("device") << Node::Device << notRegular << notRegular << moveAway;
+    QTest::newRow("link to a device") << Node::LinkToDevice << notRegular << notRegular << moveAway;
+    QTest::newRow("link to itself") << Node::LinkLoop << qt_error_string(ELOOP) << "its links lead round in a circle"
+                                    << "Point its link at a file";
+    QTest::newRow("folder") << Node::Folder << notRegular << notRegular << moveAway;
 }
 
 // Open takes anything but a regular file as unreadable at once, without waiting for a writer
-// at a pipe, and Save refuses it and leaves it as it was.
+// at a pipe, and Save refuses it, leaves it as it was and keeps no copy of it.
 void TestWBELDocument::onlyRegularFilesAreReadOrReplaced()
 {
     QFETCH(Node, node);
+    QFETCH(QString, openError);
+    QFETCH(QString, saveError);
+    QFETCH(QString, saveAdvice);
     const QByteArray path = QFile::encodeName(presetPath);
     const QString device = dir->filePath("device");
     switch (node) {
@@ -496,8 +600,12 @@ void TestWBELDocument::onlyRegularFilesAreReadOrReplaced()
     releaseReader.wait();
     QVERIFY2(openMs < 4000, qPrintable(QString("Open took %1 ms").arg(openMs)));
     QCOMPARE(NamesOf(doc.GetGroupList()), QStringList{"New Preset"});
+    QCOMPARE(doc.GetOpenError(), openError);
+    QCOMPARE(doc.GetBackupPath(), QString());
 
     QVERIFY(!doc.Save(file));
+    QCOMPARE(doc.GetSaveError(), saveError);
+    QCOMPARE(doc.GetSaveAdvice(), saveAdvice);
     QCOMPARE(NodeAt(presetPath), before);
     if (node == Node::LinkToDevice)
         QCOMPARE(NodeAt(device), QStringLiteral("character device"));
