@@ -36,6 +36,8 @@ int main(int argc, char** argv)
     window.showMaximized();
     splash->finish(&window);
     splash.reset();
+    // Over the window, not behind the splash screen, which stays on top while it lasts.
+    window.ReportUnreadLibrary();
 
     return application.exec();
 }

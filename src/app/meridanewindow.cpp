@@ -113,6 +113,19 @@ MeridaneWindow::~MeridaneWindow()
     delete mDocument;
 }
 
+void MeridaneWindow::ReportUnreadLibrary()
+{
+    const QString reason = mDocument->GetOpenError();
+    if (reason.isEmpty())
+        return;
+    QString text = tr("The presets in \"%1\" could not be read: %2.\n\nThe editor starts with a new preset.")
+                       .arg(QFileInfo(kPresetFile).absoluteFilePath(), reason);
+    const QString backup = mDocument->GetBackupPath();
+    if (!backup.isEmpty())
+        text += tr(" When the presets are next saved, the file is kept as \"%1\".").arg(backup);
+    Warn(tr("Y-BEL Presets Not Read"), text);
+}
+
 KXListView* MeridaneWindow::Tree() const
 {
     return mPresetView->mListView;
@@ -173,9 +186,9 @@ void MeridaneWindow::closeEvent(QCloseEvent* e)
         if (!mDocument->Save(presetFile)) {
             Warn(tr("Y-BEL Presets Not Saved"),
                  tr("Your presets were not saved to \"%1\": %2.\n\n"
-                    "Make room or make the file writable, then close again; "
-                    "or answer No to close without saving.")
-                     .arg(QFileInfo(presetFile).absoluteFilePath(), mDocument->GetSaveError()));
+                    "%3, then close again; or answer No to close without saving.")
+                     .arg(QFileInfo(presetFile).absoluteFilePath(), mDocument->GetSaveError(),
+                          mDocument->GetSaveAdvice()));
             e->ignore();
             return;
         }

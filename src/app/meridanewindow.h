@@ -23,6 +23,11 @@ public:
     // Deletes the document first, which stops the device poller, then the widgets go.
     ~MeridaneWindow() override;
 
+    // When "./MyPresets.xml" was there but could not be read, tells the user so in a box: why,
+    // that the editor starts with a new preset and where the next save keeps the file's bytes.
+    // Silent when the file was read or is missing. Called once the window is on screen.
+    void ReportUnreadLibrary();
+
 public slots:
     // The context menu of a row at the global position point.
     void ShowListMenu(KXListViewItem* currentItem, const QPoint& point);

@@ -93,6 +93,8 @@ private slots:
     void closing();
     void closingKeepsTheNameBeingTyped();
     void emptyLibrarySelectsNothing();
+    void unreadLibraryIsReported_data();
+    void unreadLibraryIsReported();
 
 private:
     void StartWindow();
@@ -414,6 +416,9 @@ void TestMeridaneWindow::closing()
         const QString warning = boxes.Texts().value(1);
         QVERIFY2(warning.contains(QFileInfo(libraryPath).absoluteFilePath()), qPrintable(warning));
         QVERIFY2(warning.contains("too large"), qPrintable(warning));
+        QVERIFY2(warning.endsWith("\n\nRemove presets or raise the file-size limit, then close again; "
+                                  "or answer No to close without saving."),
+                 qPrintable(warning));
         QCOMPARE(boxes.TextFormats().value(1), Qt::PlainText);
         QCOMPARE(ReadAll(libraryPath), original);
 
@@ -470,6 +475,56 @@ void TestMeridaneWindow::emptyLibrarySelectsNothing()
     QCOMPARE(Tree()->currentItem(), nullptr);
     QCOMPARE(window->mSettingView->mNameLabel->text(), "None");
     QVERIFY(PlottedValues(window->mSettingView->mGraph).empty());
+}
+
+void TestMeridaneWindow::unreadLibraryIsReported_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("keptAside");
+
+    QTest::newRow("readable") << "small library" << QString() << false;
+    QTest::newRow("missing") << "none" << QString() << false;
+    QTest::newRow("damaged") << "no end tag" << "it is not a preset library" << true;
+    QTest::newRow("too large") << "too large" << "it is larger than a preset library can be" << true;
+    QTest::newRow("a folder") << "folder" << "it is not a regular file" << false;
+}
+
+// Once, at start-up, and only for a library that is there but was not read.
+void TestMeridaneWindow::unreadLibraryIsReported()
+{
+    QFETCH(QString, library);
+    QFETCH(QString, reason);
+    QFETCH(bool, keptAside);
+    if (library != "small library") {
+        QVERIFY(QFile::remove(libraryPath));
+        QFile file(libraryPath);
+        if (library == "no end tag") {
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(SmallLibrary().chopped(int(qstrlen("</YBEL-Settings>\n"))));
+        } else if (library == "too large") {
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(PresetFile::MaxFileSize + 1));
+        } else if (library == "folder") {
+            QVERIFY(QDir().mkdir(libraryPath));
+        }
+    }
+    StartWindow();
+    MessageBoxAnswerer boxes;
+    window->ReportUnreadLibrary();
+    if (reason.isEmpty()) {
+        QCOMPARE(boxes.Count(), 0);
+        return;
+    }
+    QCOMPARE(boxes.Captions(), QStringList{"Y-BEL Presets Not Read"});
+    QCOMPARE(boxes.TextFormats(), QList<Qt::TextFormat>{Qt::PlainText});
+    const QString path = QFileInfo(libraryPath).absoluteFilePath();
+    QString expected = QString("The presets in \"%1\" could not be read: %2.\n\nThe editor starts with a new preset.")
+                           .arg(path, reason);
+    if (keptAside)
+        expected += QString(" When the presets are next saved, the file is kept as \"%1.bak\".").arg(path);
+    QCOMPARE(boxes.Text(), expected);
+    QCOMPARE(TopRowTexts(Tree()), QStringList{"New Preset"});
 }
 
 QTEST_MAIN(TestMeridaneWindow)
