@@ -137,13 +137,16 @@ QString LibraryInClosedFolder(const QTemporaryDir& dir, const QByteArray& bytes,
     return library;
 }
 
-// The text of a library of count new presets.
+// The text of a library of count new presets. Made without a document, whose device poller is
+// a thread: the tests that start other processes use it.
 QByteArray LibraryOf(int count)
 {
-    KXWBELDocument doc(nullptr, nullptr, 1);
+    QList<KXObject*> presets;
     for (int i = 0; i < count; ++i)
-        doc.AddNewGroupSetting();
-    return PresetFile::Write(doc.GetGroupList());
+        presets.append(new KXWBELGroupSetting(nullptr, "New Preset", 0));
+    const QByteArray text = PresetFile::Write(presets);
+    qDeleteAll(presets);
+    return text;
 }
 
 // The list signals in the order they came.
