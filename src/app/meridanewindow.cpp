@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -48,6 +49,34 @@ void Warn(const QString& caption, const QString& text)
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
+
+// The question asked when the window closes. Yes and No decide; a person who presses Escape or
+// closes the box has decided nothing, so the box then answers neither, where a plain message
+// box would take No for them and the edits would be lost.
+class SaveQuestion : public QMessageBox {
+public:
+    SaveQuestion()
+        : QMessageBox(QMessageBox::NoIcon, MeridaneWindow::tr("Save Y-BEL Presets?"),
+                      MeridaneWindow::tr("Would you like to save your changes?"), QMessageBox::Yes | QMessageBox::No)
+    {
+        setDefaultButton(QMessageBox::Yes);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->matches(QKeySequence::Cancel))
+            reject();
+        else
+            QMessageBox::keyPressEvent(e);
+    }
+
+    void closeEvent(QCloseEvent* e) override
+    {
+        reject();
+        e->accept();
+    }
+};
 
 } // namespace
 
@@ -178,10 +207,13 @@ bool MeridaneWindow::ConfirmDelete(const QString& presetName)
 
 void MeridaneWindow::closeEvent(QCloseEvent* e)
 {
-    QMessageBox ask(QMessageBox::NoIcon, tr("Save Y-BEL Presets?"), tr("Would you like to save your changes?"),
-                    QMessageBox::Yes | QMessageBox::No);
-    ask.setDefaultButton(QMessageBox::Yes);
-    if (ask.exec() == QMessageBox::Yes) {
+    SaveQuestion ask;
+    const int answer = ask.exec();
+    if (answer != QMessageBox::Yes && answer != QMessageBox::No) {
+        e->ignore();
+        return;
+    }
+    if (answer == QMessageBox::Yes) {
         QFile presetFile(kPresetFile);
         if (!mDocument->Save(presetFile)) {
             Warn(tr("Y-BEL Presets Not Saved"),

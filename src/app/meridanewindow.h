@@ -35,8 +35,9 @@ public slots:
     void SetSelectedListItem(KXListViewItem* item);
 
 protected:
-    // Asks whether to save. A save that fails keeps the window open and says why, so that
-    // no edit is lost without the user knowing.
+    // Asks whether to save. Dismissing the question (Escape, or closing the box) keeps the
+    // window open, and so does a save that fails, which says why: no edit is lost without the
+    // user choosing so.
     void closeEvent(QCloseEvent* e) override;
 
 private:

@@ -55,6 +55,22 @@ QString WaitForWindow(const QString& title, int timeoutMs)
     return QString::fromLatin1(found.value_or(QByteArray())).split('\n').value(0).trimmed();
 }
 
+// True once no visible window has this id, within the time given.
+bool WaitForWindowGone(const QString& windowId, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        // The search fails when it finds no window at all.
+        const QByteArray visible =
+            RunTool("xdotool", {"search", "--onlyvisible", "--name", "."}, 10000).value_or(QByteArray());
+        if (!QString::fromLatin1(visible).split('\n').contains(windowId))
+            return true;
+        QTest::qWait(100);
+    } while (clock.elapsed() < timeoutMs);
+    return false;
+}
+
 // Gives the window the keyboard and types the key into it, as a person would.
 bool PressKey(const QString& windowId, const QString& key)
 {
@@ -99,6 +115,7 @@ private slots:
 
     void startsAndShowsItsWindow();
     void fileSizeLimitAtClosingKeepsTheEditorOpen();
+    void dismissedSaveQuestionKeepsTheEditorOpen();
     void damagedLibraryIsReportedAndKept();
 
 private:
@@ -233,6 +250,43 @@ void TestEditorRun::fileSizeLimitAtClosingKeepsTheEditorOpen()
     QVERIFY(PressKey(warning, "Return"));
     QVERIFY(!WaitForWindow(kMainWindowTitle, 10000).isEmpty());
     QCOMPARE(editor->state(), QProcess::Running);
+}
+
+// Escape at the question, or closing the question's window, decides nothing: the editor stays
+// with its edits and the file as it was, until a close answered Yes saves.
+void TestEditorRun::dismissedSaveQuestionKeepsTheEditorOpen()
+{
+    const QByteArray library = LibraryOfBarePresets(2);
+    StartEditor(library);
+    const QString windowId = WaitForWindow(kMainWindowTitle, 60000);
+    QVERIFY2(!windowId.isEmpty(), "the main window did not appear within a minute");
+
+    QVERIFY(RunTool(YBEL_CLOSE_WINDOW, {windowId}, 10000));
+    QString ask = WaitForWindow("Save Y-BEL Presets?", 20000);
+    QVERIFY2(!ask.isEmpty(), "closing did not ask whether to save");
+    QVERIFY(PressKey(ask, "Escape"));
+    QVERIFY(WaitForWindowGone(ask, 10000));
+
+    QVERIFY(RunTool(YBEL_CLOSE_WINDOW, {windowId}, 10000));
+    ask = WaitForWindow("Save Y-BEL Presets?", 20000);
+    QVERIFY2(!ask.isEmpty(), "closing again did not ask whether to save");
+    QVERIFY(RunTool(YBEL_CLOSE_WINDOW, {ask}, 10000));
+    QVERIFY(WaitForWindowGone(ask, 10000));
+
+    QVERIFY(!Screenshot("editor-question-dismissed.png").isNull());
+    QVERIFY(!WaitForWindow(kMainWindowTitle, 10000).isEmpty());
+    QCOMPARE(editor->state(), QProcess::Running);
+    QCOMPARE(ReadAll(LibraryPath()), library);
+
+    QVERIFY(RunTool(YBEL_CLOSE_WINDOW, {windowId}, 10000));
+    ask = WaitForWindow("Save Y-BEL Presets?", 20000);
+    QVERIFY2(!ask.isEmpty(), "the last close did not ask whether to save");
+    QVERIFY(PressKey(ask, "Return"));
+    QVERIFY(editor->waitForFinished(20000));
+    QCOMPARE(editor->exitCode(), 0);
+    const QByteArray saved = ReadAll(LibraryPath());
+    QVERIFY(saved.contains("<preset name=\"Preset 2\">"));
+    QVERIFY(saved.contains("<curve name=\"Default\">"));
 }
 
 // A library the editor cannot read is named at start-up; saving then keeps its bytes aside.

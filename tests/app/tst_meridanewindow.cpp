@@ -91,6 +91,8 @@ private slots:
     void curveMenuRenames();
     void closing_data();
     void closing();
+    void dismissingTheSaveQuestion_data();
+    void dismissingTheSaveQuestion();
     void closingKeepsTheNameBeingTyped();
     void emptyLibrarySelectsNothing();
     void unreadLibraryIsReported_data();
@@ -378,7 +380,6 @@ void TestMeridaneWindow::closing_data()
     QTest::addColumn<QMessageBox::StandardButton>("answer");
     QTest::addColumn<bool>("diskFull");
     QTest::newRow("No") << QMessageBox::No << false;
-    QTest::newRow("Escape") << QMessageBox::NoButton << false;
     QTest::newRow("Yes") << QMessageBox::Yes << false;
     QTest::newRow("Yes, disk full") << QMessageBox::Yes << true;
 }
@@ -440,6 +441,45 @@ void TestMeridaneWindow::closing()
         QVERIFY(now.contains("name=\"New Preset\""));
         QVERIFY(now.contains("name=\"Bravo\""));
     }
+}
+
+void TestMeridaneWindow::dismissingTheSaveQuestion_data()
+{
+    QTest::addColumn<bool>("closeTheBox");
+    QTest::newRow("Escape") << false;
+    QTest::newRow("box closed") << true;
+}
+
+// A dismissed question decides nothing: the window stays open with the edits, the file is
+// untouched, and the next close asks again.
+void TestMeridaneWindow::dismissingTheSaveQuestion()
+{
+    QFETCH(bool, closeTheBox);
+    const QByteArray original = ReadAll(libraryPath);
+    StartWindow();
+    QTest::mouseClick(window->mPresetView->mNewButton, Qt::LeftButton);
+
+    // Escape, or, long before that, the box closed as its title bar's button would.
+    MessageBoxAnswerer boxes({QMessageBox::NoButton}, closeTheBox ? 60000 : 0);
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    });
+    if (closeTheBox)
+        closer.start(5);
+    QVERIFY(!window->close());
+    closer.stop();
+
+    QVERIFY(window->isVisible());
+    QCOMPARE(boxes.Captions(), QStringList{"Save Y-BEL Presets?"});
+    QCOMPARE(Tree()->topLevelItemCount(), 3);
+    QCOMPARE(ReadAll(libraryPath), original);
+
+    MessageBoxAnswerer again({QMessageBox::Yes});
+    QVERIFY(window->close());
+    QCOMPARE(again.Captions(), QStringList{"Save Y-BEL Presets?"});
+    QVERIFY(ReadAll(libraryPath).contains("name=\"New Preset\""));
 }
 
 // The name being typed when the window closes is the one saved.
