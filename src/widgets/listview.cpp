@@ -6,6 +6,7 @@
 
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 
 #include <utility>
 
@@ -22,6 +23,24 @@ void EnableRenaming(QTreeWidgetItem* row)
     row->setFlags(row->flags() | Qt::ItemIsEditable);
 }
 
+// Makes the rename editor, whatever opens it. Its limit is set before the view puts the old
+// name in and selects it: setting it afterwards would drop that selection, and the first key
+// typed would add to the old name instead of replacing it.
+class NameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        // A longer name would be cut when the library is next read.
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->setMaxLength(PresetFile::MaxNameLength);
+        return editor;
+    }
+};
+
 } // namespace
 
 KXListView::KXListView(QWidget* parent, const char* name)
@@ -34,6 +53,7 @@ KXListView::KXListView(QWidget* parent, const char* name)
     setFrameStyle(QFrame::NoFrame | QFrame::Plain);
     setHeaderHidden(true);
     setContextMenuPolicy(Qt::CustomContextMenu);
+    setItemDelegate(new NameDelegate(this));
     connect(this, &QTreeWidget::itemSelectionChanged, this, qOverload<>(&KXListView::QListSelectionChanged));
     connect(this, &QWidget::customContextMenuRequested, this, &KXListView::QShowContextMenu);
 }
@@ -141,12 +161,8 @@ bool KXListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* eve
     const bool started = QTreeWidget::edit(index, trigger, event);
     // When the editor closes after the user moved to another row, that row is already the
     // current one: remember which row is being renamed.
-    if (started && state() == EditingState) {
+    if (started && state() == EditingState)
         mRenaming = index;
-        // A longer name would be cut when the library is next read.
-        if (auto* editor = qobject_cast<QLineEdit*>(indexWidget(index)))
-            editor->setMaxLength(PresetFile::MaxNameLength);
-    }
     return started;
 }
 

@@ -161,6 +161,8 @@ private slots:
     void rename_data();
     void rename();
     void renameTriggersLeaveTheSelection();
+    void renameEditorOpensWithTheOldNameSelected_data();
+    void renameEditorOpensWithTheOldNameSelected();
     void renamingARowWhoseObjectIsGoneChangesTheTextOnly();
     void renameEditorTakesNoLongerNameThanALibraryKeeps();
     void curveIconsByPixel();
@@ -425,6 +427,54 @@ void tst_ListView::renameTriggersLeaveTheSelection()
     QTest::mouseDClick(f.window.windowHandle(), Qt::LeftButton, {}, atB);
     QVERIFY(f.tree->itemWidget(f.Preset("B"), 0));
     QCOMPARE(f.Selected(), QList<KXListViewItem*>{f.Curve("B", 1)});
+}
+
+void tst_ListView::renameEditorOpensWithTheOldNameSelected_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("trigger");
+
+    QTest::newRow("preset row, from the menu") << "preset" << "startRename";
+    QTest::newRow("curve row, from the menu") << "curve" << "startRename";
+    QTest::newRow("curve row, F2") << "curve" << "F2";
+    QTest::newRow("preset row, double click") << "preset" << "double click";
+    QTest::newRow("curve row, double click") << "curve" << "double click";
+}
+
+void tst_ListView::renameEditorOpensWithTheOldNameSelected()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, trigger);
+
+    TreeFixture f;
+    f.list.last()->SetName("Live set");
+    f.tree->AttachObjectList(f.list);
+    QVERIFY(f.Show());
+    // Curve 1 of the top preset is the current row, which F2 renames.
+    auto* preset = static_cast<KXListViewItem*>(f.tree->topLevelItem(0));
+    KXListViewItem* renamed = row == "preset" ? preset : static_cast<KXListViewItem*>(preset->child(0));
+    KXObject* object = renamed->GetObject();
+    const QString oldName = object->GetName();
+
+    if (trigger == "startRename") {
+        renamed->startRename(0);
+    } else if (trigger == "F2") {
+        f.tree->setFocus();
+        QTest::keyClick(f.tree, Qt::Key_F2);
+    } else {
+        const QPoint at = f.tree->viewport()->mapTo(&f.window, f.CentreOf(renamed));
+        QTest::mouseDClick(f.window.windowHandle(), Qt::LeftButton, {}, at);
+    }
+    auto* editor = qobject_cast<QLineEdit*>(f.tree->itemWidget(renamed, 0));
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), oldName);
+    QCOMPARE(editor->selectedText(), oldName);
+
+    // So the first key typed replaces the old name.
+    QTest::keyClicks(editor, "X");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(object->GetName(), QString("X"));
 }
 
 void tst_ListView::renamingARowWhoseObjectIsGoneChangesTheTextOnly()
