@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
+#include <QValidator>
 
 #include <utility>
 
@@ -23,8 +24,34 @@ void EnableRenaming(QTreeWidgetItem* row)
     row->setFlags(row->flags() | Qt::ItemIsEditable);
 }
 
-// Makes the rename editor, whatever opens it. Its limit is set before the view puts the old
-// name in and selects it: setting it afterwards would drop that selection, and the first key
+// The rename editor's length limit counts UTF-16 code units, so a character that does not fit
+// whole, typed, pasted or given by an input method, leaves its first half behind; a lone half
+// would be saved as U+FFFD, not as what the editor shows. Dropping every lone half refuses
+// such a character whole.
+class WholeCharacters : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& pos) const override
+    {
+        qsizetype i = 0;
+        while (i < input.size()) {
+            if (input.at(i).isHighSurrogate() && i + 1 < input.size() && input.at(i + 1).isLowSurrogate()) {
+                i += 2;
+            } else if (input.at(i).isSurrogate()) {
+                input.remove(i, 1);
+                if (i < pos)
+                    --pos;
+            } else {
+                ++i;
+            }
+        }
+        return Acceptable;
+    }
+};
+
+// Makes the rename editor, whatever opens it. Its limits are set before the view puts the old
+// name in and selects it: setting them afterwards would drop that selection, and the first key
 // typed would add to the old name instead of replacing it.
 class NameDelegate : public QStyledItemDelegate {
 public:
@@ -34,9 +61,11 @@ public:
                           const QModelIndex& index) const override
     {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        // A longer name would be cut when the library is next read.
-        if (auto* line = qobject_cast<QLineEdit*>(editor))
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            // A longer name would be cut when the library is next read.
             line->setMaxLength(PresetFile::MaxNameLength);
+            line->setValidator(new WholeCharacters(line));
+        }
         return editor;
     }
 };
