@@ -6,6 +6,8 @@
 
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <QValidator>
 
 #include <utility>
 
@@ -22,6 +24,52 @@ void EnableRenaming(QTreeWidgetItem* row)
     row->setFlags(row->flags() | Qt::ItemIsEditable);
 }
 
+// The rename editor's length limit counts UTF-16 code units, so a character that does not fit
+// whole, typed, pasted or given by an input method, leaves its first half behind; a lone half
+// would be saved as U+FFFD, not as what the editor shows. Dropping every lone half refuses
+// such a character whole.
+class WholeCharacters : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& pos) const override
+    {
+        qsizetype i = 0;
+        while (i < input.size()) {
+            if (input.at(i).isHighSurrogate() && i + 1 < input.size() && input.at(i + 1).isLowSurrogate()) {
+                i += 2;
+            } else if (input.at(i).isSurrogate()) {
+                input.remove(i, 1);
+                if (i < pos)
+                    --pos;
+            } else {
+                ++i;
+            }
+        }
+        return Acceptable;
+    }
+};
+
+// Makes the rename editor, whatever opens it. Its limits are set before the view puts the old
+// name in and selects it: setting them afterwards would drop that selection, and the first key
+// typed would add to the old name instead of replacing it.
+class NameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            // A longer name would be cut when the library is next read.
+            line->setMaxLength(PresetFile::MaxNameLength);
+            line->setValidator(new WholeCharacters(line));
+        }
+        return editor;
+    }
+};
+
 } // namespace
 
 KXListView::KXListView(QWidget* parent, const char* name)
@@ -34,6 +82,7 @@ KXListView::KXListView(QWidget* parent, const char* name)
     setFrameStyle(QFrame::NoFrame | QFrame::Plain);
     setHeaderHidden(true);
     setContextMenuPolicy(Qt::CustomContextMenu);
+    setItemDelegate(new NameDelegate(this));
     connect(this, &QTreeWidget::itemSelectionChanged, this, qOverload<>(&KXListView::QListSelectionChanged));
     connect(this, &QWidget::customContextMenuRequested, this, &KXListView::QShowContextMenu);
 }
@@ -141,12 +190,8 @@ bool KXListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* eve
     const bool started = QTreeWidget::edit(index, trigger, event);
     // When the editor closes after the user moved to another row, that row is already the
     // current one: remember which row is being renamed.
-    if (started && state() == EditingState) {
+    if (started && state() == EditingState)
         mRenaming = index;
-        // A longer name would be cut when the library is next read.
-        if (auto* editor = qobject_cast<QLineEdit*>(indexWidget(index)))
-            editor->setMaxLength(PresetFile::MaxNameLength);
-    }
     return started;
 }
 

@@ -14,7 +14,8 @@ class QPoint;
 // whenever it holds presets: selecting a preset row passes the selection to the preset's first
 // curve, and a click on empty space leaves the selected row as it was. It reports the selected
 // row and right clicks on rows, and lets the user rename a row in place (F2, a double click, or
-// the row's startRename), writing the name into the row's object.
+// the row's startRename), writing the name into the row's object. The editor opens with the
+// whole old name selected and takes no longer name than a library keeps, in whole characters.
 //
 // The rows hold plain pointers to the presets and curves: whoever deletes one rebuilds the
 // tree with AttachObjectList before the next user action. GUI thread only.

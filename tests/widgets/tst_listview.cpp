@@ -8,7 +8,9 @@
 #include "wbelsetting.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -161,8 +163,12 @@ private slots:
     void rename_data();
     void rename();
     void renameTriggersLeaveTheSelection();
+    void renameEditorOpensWithTheOldNameSelected_data();
+    void renameEditorOpensWithTheOldNameSelected();
     void renamingARowWhoseObjectIsGoneChangesTheTextOnly();
     void renameEditorTakesNoLongerNameThanALibraryKeeps();
+    void renameEditorKeepsCharactersWhole_data();
+    void renameEditorKeepsCharactersWhole();
     void curveIconsByPixel();
     void presetTriangleFollowsTheCurveSelection();
 };
@@ -427,6 +433,54 @@ void tst_ListView::renameTriggersLeaveTheSelection()
     QCOMPARE(f.Selected(), QList<KXListViewItem*>{f.Curve("B", 1)});
 }
 
+void tst_ListView::renameEditorOpensWithTheOldNameSelected_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("trigger");
+
+    QTest::newRow("preset row, from the menu") << "preset" << "startRename";
+    QTest::newRow("curve row, from the menu") << "curve" << "startRename";
+    QTest::newRow("curve row, F2") << "curve" << "F2";
+    QTest::newRow("preset row, double click") << "preset" << "double click";
+    QTest::newRow("curve row, double click") << "curve" << "double click";
+}
+
+void tst_ListView::renameEditorOpensWithTheOldNameSelected()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, trigger);
+
+    TreeFixture f;
+    f.list.last()->SetName("Live set");
+    f.tree->AttachObjectList(f.list);
+    QVERIFY(f.Show());
+    // Curve 1 of the top preset is the current row, which F2 renames.
+    auto* preset = static_cast<KXListViewItem*>(f.tree->topLevelItem(0));
+    KXListViewItem* renamed = row == "preset" ? preset : static_cast<KXListViewItem*>(preset->child(0));
+    KXObject* object = renamed->GetObject();
+    const QString oldName = object->GetName();
+
+    if (trigger == "startRename") {
+        renamed->startRename(0);
+    } else if (trigger == "F2") {
+        f.tree->setFocus();
+        QTest::keyClick(f.tree, Qt::Key_F2);
+    } else {
+        const QPoint at = f.tree->viewport()->mapTo(&f.window, f.CentreOf(renamed));
+        QTest::mouseDClick(f.window.windowHandle(), Qt::LeftButton, {}, at);
+    }
+    auto* editor = qobject_cast<QLineEdit*>(f.tree->itemWidget(renamed, 0));
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), oldName);
+    QCOMPARE(editor->selectedText(), oldName);
+
+    // So the first key typed replaces the old name.
+    QTest::keyClicks(editor, "X");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(object->GetName(), QString("X"));
+}
+
 void tst_ListView::renamingARowWhoseObjectIsGoneChangesTheTextOnly()
 {
     TreeFixture f;
@@ -466,6 +520,79 @@ void tst_ListView::renameEditorTakesNoLongerNameThanALibraryKeeps()
     QCoreApplication::processEvents();
 
     QCOMPARE(row->GetObject()->GetName(), QString(PresetFile::MaxNameLength, u'n'));
+}
+
+void tst_ListView::renameEditorKeepsCharactersWhole_data()
+{
+    QTest::addColumn<QString>("oldName");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("shown");
+
+    // One character outside the Basic Multilingual Plane: two UTF-16 code units.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const auto x = [](int units) { return QString(units, u'x'); };
+    static_assert(PresetFile::MaxNameLength == 64, "the cases sit at the limit");
+
+    QTest::newRow("emoji typed after 63 units") << x(63) << "end" << "key" << emoji << x(63);
+    QTest::newRow("emoji typed before 63 units") << x(63) << "start" << "key" << emoji << x(63);
+    QTest::newRow("emoji from an input method after 63 units") << x(63) << "end" << "input method" << emoji << x(63);
+    QTest::newRow("emoji typed after 62 units: fits whole") << x(62) << "end" << "key" << emoji << x(62) + emoji;
+    QTest::newRow("long paste, emoji across the limit") << "C" << "all" << "paste" << x(63) + emoji + "yz" << x(63);
+    QTest::newRow("paste after 60 units, emoji across the limit") << x(60) << "end" << "paste" << "abc" + emoji + "d"
+                                                                  << x(60) + "abc";
+    QTest::newRow("long paste, emoji within the limit") << "C" << "all" << "paste" << x(62) + emoji + "yz"
+                                                        << x(62) + emoji;
+    QTest::newRow("old name longer than the limit, emoji across it") << x(63) + emoji << "end" << "nothing" << ""
+                                                                     << x(63);
+}
+
+void tst_ListView::renameEditorKeepsCharactersWhole()
+{
+    QFETCH(QString, oldName);
+    QFETCH(QString, where);
+    QFETCH(QString, how);
+    QFETCH(QString, input);
+    QFETCH(QString, shown);
+
+    TreeFixture f;
+    KXObject* object = f.list.last();
+    object->SetName(oldName);
+    f.tree->AttachObjectList(f.list);
+    QVERIFY(f.Show());
+    auto* row = static_cast<KXListViewItem*>(f.tree->topLevelItem(0));
+    QCOMPARE(row->GetObject(), object);
+    row->startRename(0);
+    auto* editor = qobject_cast<QLineEdit*>(f.tree->itemWidget(row, 0));
+    QVERIFY(editor);
+
+    if (where == "all")
+        editor->selectAll();
+    else
+        QTest::keyClick(editor, where == "end" ? Qt::Key_End : Qt::Key_Home);
+    if (how == "key") {
+        // One key press that gives the whole character, as a keyboard layout does.
+        QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, input, Qt::NoModifier);
+    } else if (how == "input method") {
+        QInputMethodEvent commit;
+        commit.setCommitString(input);
+        QApplication::sendEvent(editor, &commit);
+    } else if (how == "paste") {
+        QGuiApplication::clipboard()->setText(input);
+        QTest::keySequence(editor, QKeySequence::Paste);
+    }
+    QCOMPARE(editor->text(), shown);
+
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(object->GetName(), shown);
+    // And the library keeps the name as shown.
+    QList<KXObject*> read;
+    QVERIFY(PresetFile::Read(PresetFile::Write({object}), read));
+    const QString saved = read.value(0) ? read.value(0)->GetName() : QString();
+    qDeleteAll(read);
+    QCOMPARE(saved, shown);
 }
 
 void tst_ListView::curveIconsByPixel()
