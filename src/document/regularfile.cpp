@@ -26,7 +26,8 @@ ReadStatus Failure(int systemError, int* error)
 }
 
 // 0 when length bytes from the start of the file will fit: the file-size limit allows them and
-// the disk's room for them is taken. The file's size and bytes stay as they were.
+// the disk's room for them is taken. The file's bytes stay as they were, and so does its size,
+// except where the room could only be taken by growing the file and was taken.
 int MakeRoom(int fd, qint64 length)
 {
     rlimit limit {};
@@ -43,8 +44,16 @@ int MakeRoom(int fd, qint64 length)
     if (errno != EOPNOTSUPP)
         return errno;
     // Room that only a longer file can hold; it shows as NUL bytes after the old text until
-    // the new text has been written over them.
-    return ::posix_fallocate(fd, 0, off_t(length));
+    // the new text has been written over them. The C library grows the file a block at a time,
+    // so a disk that fills up on the way leaves it longer: it is cut back to the old text.
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return errno;
+    result = ::posix_fallocate(fd, 0, off_t(length));
+    // Should the cut fail too, the file is no longer as it was, which matters more than the room.
+    if (result != 0 && ::ftruncate(fd, status.st_size) != 0)
+        return errno;
+    return result;
 }
 
 } // namespace

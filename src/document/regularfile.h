@@ -36,7 +36,8 @@ int WriteAll(int fd, const QByteArray& text);
 // disk or the limit fails the save with the file as it was; only then is the text written and
 // the file cut to its length. This is not atomic: a crash while the text goes out leaves the
 // file partly new, which the save through a new file beside it never does. On a file system
-// that cannot reserve beyond a file's end, the reservation grows the file first.
+// that cannot reserve beyond a file's end, the reservation grows the file first, and cuts it
+// back to its old length when the disk fills up on the way.
 // Returns 0, or the system's error number (ENOENT when the file is missing).
 int WriteInPlace(const QString& path, const QByteArray& text);
 

@@ -483,8 +483,8 @@ void TestWBELDocument::saveInPlaceThatFailsKeepsTheFile_data()
 {
     QTest::addColumn<QByteArray>("old");
     QTest::addColumn<int>("permissions");
-    QTest::addColumn<QString>("option");
-    // The three lines the saver prints: the open's error, the save's error and its advice.
+    QTest::addColumn<QStringList>("options");
+    // The three lines the saver prints first: the open's error, the save's error and its advice.
     QTest::addColumn<QStringList>("report");
 
     const QByteArray library = LibraryOf(3);
@@ -493,20 +493,27 @@ void TestWBELDocument::saveInPlaceThatFailsKeepsTheFile_data()
     const QString backupAdvice = "Allow new files in its folder or move the unreadable file away";
     // Shorter than the new text, so that room taken by growing the file would show.
     QTest::newRow("killed as the text starts to go out")
-        << library << int(ReadAndWriteForAll) << "--killed-when-writing" << QStringList();
+        << library << int(ReadAndWriteForAll) << QStringList{"--killed-when-writing"} << QStringList();
     // Longer than the new text and different from its start, so that a write cut short would
     // show as new text followed by old.
     QTest::newRow("file-size limit below the text")
-        << "<!--" + QByteArray(20000, ' ') + "-->\n" + library << int(ReadAndWriteForAll) << "--file-size-limit=4096"
+        << "<!--" + QByteArray(20000, ' ') + "-->\n" + library << int(ReadAndWriteForAll)
+        << QStringList{"--file-size-limit=4096"}
         << QStringList{"", qt_error_string(EFBIG), "Remove presets or raise the file-size limit"};
+    // Without fallocate, room is taken by growing the file a block at a time, until the disk is
+    // full some ten blocks on.
+    QTest::newRow("full disk without fallocate")
+        << library << int(ReadAndWriteForAll)
+        << QStringList{"--small-disk=40960", "--no-fallocate", "--presets-added=20"}
+        << QStringList{"", qt_error_string(ENOSPC), "Make room on the disk"};
     QTest::newRow("file the user may not write")
-        << library << int(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther) << QString()
+        << library << int(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther) << QStringList()
         << QStringList{"", qt_error_string(EACCES), "Make the file writable"};
     QTest::newRow("damaged file, no room for its copy")
-        << damaged << int(ReadAndWriteForAll) << QString()
+        << damaged << int(ReadAndWriteForAll) << QStringList()
         << QStringList{"it is not a preset library", noBackup, backupAdvice};
     QTest::newRow("file the user may not read")
-        << library << int(QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther) << QString()
+        << library << int(QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther) << QStringList()
         << QStringList{qt_error_string(EACCES), noBackup, backupAdvice};
 }
 
@@ -516,21 +523,33 @@ void TestWBELDocument::saveInPlaceThatFailsKeepsTheFile()
 {
     QFETCH(QByteArray, old);
     QFETCH(int, permissions);
-    QFETCH(QString, option);
+    QFETCH(QStringList, options);
     QFETCH(QStringList, report);
     const QString saver = QCoreApplication::applicationDirPath() + "/unprivileged_saver";
     const QString library = LibraryInClosedFolder(*dir, old, QFileDevice::Permissions(permissions));
     QVERIFY(!library.isEmpty());
 
     QProcess child;
-    child.start(saver, option.isEmpty() ? QStringList{library} : QStringList{library, option});
+    child.start(saver, QStringList{library} + options);
     QVERIFY(child.waitForFinished(30000));
     QFile::setPermissions(QFileInfo(library).path(), ReadAndEnter | QFileDevice::WriteOwner);
+    if (child.exitCode() == 3)
+        QSKIP(child.readAllStandardError().constData());
     if (report.isEmpty()) {
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     } else {
         QVERIFY2(child.exitCode() == 1, child.readAllStandardError().constData());
-        QCOMPARE(QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n').mid(0, 3), report);
+        const QStringList lines = QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n');
+        QCOMPARE(lines.mid(0, 3), report);
+        // What the saver saw where it may read the file: a small disk of its own is hidden from
+        // this process.
+        if (permissions & QFileDevice::ReadOther) {
+            const QByteArray seen = QByteArray::fromHex(lines.value(3).toLatin1());
+            QVERIFY2(seen == old, qPrintable(QString("%1 bytes, %2 of them NUL, where there were %3")
+                                                 .arg(seen.size())
+                                                 .arg(seen.count('\0'))
+                                                 .arg(old.size())));
+        }
     }
     QCOMPARE(ReadAll(library), old);
     QCOMPARE(QDir(QFileInfo(library).path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
