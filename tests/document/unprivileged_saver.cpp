@@ -1,9 +1,9 @@
 // Child process for the save in a folder the user may not write: opens the library at the
 // given path, adds a preset and saves once, as the user "nobody" when started by root (root
 // may write into any folder, so the test would prove nothing). Prints what the document says
-// of the open and the save, one a line: the open's error, the save's error and the save's
-// advice; then the library's bytes as this process sees them after the save, in hexadecimal.
-// Exits with 0 when the save succeeded.
+// of the open and the save, one a line: the open's error, where the save is to keep a copy of
+// the file, the save's error and the save's advice; then the library's bytes as this process
+// sees them after the save, in hexadecimal. Exits with 0 when the save succeeded.
 //
 // Options after the path:
 //   --file-size-limit=N   no file may grow beyond N bytes, as on a full disk
@@ -175,6 +175,7 @@ int main(int argc, char** argv)
     KXWBELDocument doc(nullptr, nullptr, 1);
     QFile file(QString::fromLocal8Bit(argv[1]));
     doc.Open(file);
+    const QString backupPath = doc.GetBackupPath();
     for (int i = 0; i < presetsAdded; ++i)
         doc.AddNewGroupSetting();
     if (killedWhenWriting && !KillAtWriteOf(std::size_t(PresetFile::Write(doc.GetGroupList()).size()))) {
@@ -184,7 +185,7 @@ int main(int argc, char** argv)
     const bool saved = doc.Save(file);
     QFile after(file.fileName());
     const QByteArray bytes = after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray();
-    std::printf("%s\n%s\n%s\n%s\n", qPrintable(doc.GetOpenError()), qPrintable(doc.GetSaveError()),
-                qPrintable(doc.GetSaveAdvice()), bytes.toHex().constData());
+    std::printf("%s\n%s\n%s\n%s\n%s\n", qPrintable(doc.GetOpenError()), qPrintable(backupPath),
+                qPrintable(doc.GetSaveError()), qPrintable(doc.GetSaveAdvice()), bytes.toHex().constData());
     return saved ? 0 : 1;
 }
