@@ -1,9 +1,10 @@
-// Child process for the save in a folder the user may not write: opens the library at the
+// Child process for saves where the user may not write everything: opens the library at the
 // given path, adds a preset and saves once, as the user "nobody" when started by root (root
-// may write into any folder, so the test would prove nothing). Prints what the document says
-// of the open and the save, one a line: the open's error, where the save is to keep a copy of
-// the file, the save's error and the save's advice; then the library's bytes as this process
-// sees them after the save, in hexadecimal. Exits with 0 when the save succeeded.
+// may write into any folder and any file, so the test would prove nothing). Prints what the
+// document says of the open and the save, one a line: the open's error, where the save is to
+// keep a copy of the file, the save's error and the save's advice; then the library's bytes as
+// this process sees them after the save, in hexadecimal. Exits with 0 when the save succeeded,
+// 3 when no small disk could be made.
 //
 // Options after the path:
 //   --file-size-limit=N   no file may grow beyond N bytes, as on a full disk
