@@ -216,11 +216,15 @@ void MeridaneWindow::closeEvent(QCloseEvent* e)
     if (answer == QMessageBox::Yes) {
         QFile presetFile(kPresetFile);
         if (!mDocument->Save(presetFile)) {
+            // A save can fail after it has kept the copy of an unreadable library.
+            const QString copy = mDocument->GetKeptCopyPath();
+            const QString kept =
+                copy.isEmpty() ? QString() : tr(" A copy of the unreadable file is kept as \"%1\".").arg(copy);
             Warn(tr("Y-BEL Presets Not Saved"),
-                 tr("Your presets were not saved to \"%1\": %2.\n\n"
+                 tr("Your presets were not saved to \"%1\": %2.%4\n\n"
                     "%3, then close again; or answer No to close without saving.")
                      .arg(QFileInfo(presetFile).absoluteFilePath(), mDocument->GetSaveError(),
-                          mDocument->GetSaveAdvice()));
+                          mDocument->GetSaveAdvice(), kept));
             e->ignore();
             return;
         }

@@ -24,8 +24,9 @@ public:
     ~MeridaneWindow() override;
 
     // When "./MyPresets.xml" was there but could not be read, tells the user so in a box: why,
-    // that the editor starts with a new preset and where the next save keeps the file's bytes.
-    // Silent when the file was read or is missing. Called once the window is on screen.
+    // that the editor starts with a new preset and, where its folder takes new files, where the
+    // next save keeps the file's bytes. Silent when the file was read or is missing. Called
+    // once the window is on screen.
     void ReportUnreadLibrary();
 
 public slots:

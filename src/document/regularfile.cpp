@@ -26,7 +26,8 @@ ReadStatus Failure(int systemError, int* error)
 }
 
 // 0 when length bytes from the start of the file will fit: the file-size limit allows them and
-// the disk's room for them is taken. The file's size and bytes stay as they were.
+// the disk's room for them is taken. The file's bytes stay as they were, and so does its size,
+// except where the room could only be taken by growing the file and was taken.
 int MakeRoom(int fd, qint64 length)
 {
     rlimit limit {};
@@ -43,8 +44,38 @@ int MakeRoom(int fd, qint64 length)
     if (errno != EOPNOTSUPP)
         return errno;
     // Room that only a longer file can hold; it shows as NUL bytes after the old text until
-    // the new text has been written over them.
-    return ::posix_fallocate(fd, 0, off_t(length));
+    // the new text has been written over them. The C library grows the file a block at a time,
+    // so a disk that fills up on the way leaves it longer: it is cut back to the old text.
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return errno;
+    result = ::posix_fallocate(fd, 0, off_t(length));
+    // Should the cut fail too, the file is no longer as it was, which matters more than the room.
+    if (result != 0 && ::ftruncate(fd, status.st_size) != 0)
+        return errno;
+    return result;
+}
+
+// Writes what is left of in to out, and gives out in's permissions. Returns 0, or the system's
+// error number.
+int CopyBytes(int in, int out)
+{
+    QByteArray block(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(in, block.data(), size_t(block.size()));
+        if (n == 0)
+            break;
+        if (n < 0 && errno != EINTR)
+            return errno;
+        if (n > 0) {
+            if (const int error = WriteAll(out, QByteArray::fromRawData(block.constData(), n)))
+                return error;
+        }
+    }
+    struct stat status {};
+    if (::fstat(in, &status) != 0 || ::fchmod(out, status.st_mode & 0777) != 0)
+        return errno;
+    return 0;
 }
 
 } // namespace
@@ -151,6 +182,59 @@ bool IsRegularOrMissing(const QString& path)
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
         return errno == ENOENT;
     return S_ISREG(status.st_mode);
+}
+
+int WriteAccess(const QString& path)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+bool FolderTakesNewFiles(const QString& path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    return ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+QString CopyName(const QString& path, int number)
+{
+    const QString name = path + QLatin1String(".bak");
+    return number == 0 ? name : name + u'.' + QString::number(number);
+}
+
+QString FreeCopyName(const QString& path)
+{
+    struct stat status {};
+    for (int number = 0; number < MaxCopies; ++number) {
+        const QString name = CopyName(path, number);
+        if (::lstat(QFile::encodeName(name).constData(), &status) != 0 && errno == ENOENT)
+            return name;
+    }
+    return QString();
+}
+
+int KeepCopy(const QString& source, const QString& path, QString& name)
+{
+    int out = -1;
+    for (int number = 0; out < 0; ++number) {
+        if (number == MaxCopies)
+            return EEXIST;
+        name = CopyName(path, number);
+        out = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+        if (out < 0 && errno != EEXIST)
+            return errno;
+    }
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    int error = in < 0 ? errno : CopyBytes(in, out);
+    if (in >= 0)
+        ::close(in);
+    // On the disk before the file it was taken from is replaced.
+    if (error == 0 && ::fsync(out) != 0)
+        error = errno;
+    if (::close(out) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(QFile::encodeName(name).constData());
+    return error;
 }
 
 } // namespace RegularFile

@@ -8,18 +8,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 
 #include <cerrno>
 
 namespace {
-
-// A copy of file's bytes at backup, in place of an older backup.
-bool CopyAside(const QString& file, const QString& backup)
-{
-    QFile::remove(backup);
-    return QFile::copy(file, backup);
-}
 
 // Why a preset file that is there was not read, in a few words; empty when it is missing.
 QString WhyNotRead(RegularFile::ReadStatus status, int systemError)
@@ -35,12 +29,16 @@ QString WhyNotRead(RegularFile::ReadStatus status, int systemError)
     return qt_error_string(systemError);
 }
 
-// What the user can do about a save that the system refused with systemError.
-QString AdviceFor(int systemError)
+// What the user can do about a save that the system refused with systemError; room is what
+// the whole save needs on the disk.
+QString AdviceFor(int systemError, qint64 room)
 {
     switch (systemError) {
     case ENOSPC:
-    case EDQUOT: return KXWBELDocument::tr("Make room on the disk");
+    case EDQUOT:
+        // The room is named: the old text stays until the new one is whole, so making room for
+        // what the new text adds is not enough.
+        return KXWBELDocument::tr("Make room for %1 on the disk").arg(QLocale().formattedDataSize(room, 1));
     // The limit was set for the editor before it started: a smaller library may still fit.
     case EFBIG: return KXWBELDocument::tr("Remove presets or raise the file-size limit");
     case EACCES:
@@ -98,7 +96,14 @@ QString KXWBELDocument::GetOpenError() const
 
 QString KXWBELDocument::GetBackupPath() const
 {
-    return unreadableFilePath.isEmpty() ? QString() : unreadableFilePath + QLatin1String(".bak");
+    if (unreadableFilePath.isEmpty() || !RegularFile::FolderTakesNewFiles(unreadableFilePath))
+        return QString();
+    return RegularFile::FreeCopyName(unreadableFilePath);
+}
+
+QString KXWBELDocument::GetKeptCopyPath() const
+{
+    return keptCopyPath;
 }
 
 KXUSBThread& KXWBELDocument::GetUSBThread()
@@ -143,6 +148,7 @@ bool KXWBELDocument::Save(QFile& file)
     // before it is replaced with the fallback preset. A copy, not the file itself moved aside,
     // so that a link to it, its permissions and its owner stay as they were.
     const bool keepOldFile = unreadableFilePath == path && QFile::exists(target);
+    const qint64 room = text.size() + (keepOldFile ? QFileInfo(target).size() : 0);
     // The text goes straight to the new file's descriptor, unbuffered: a full disk then fails
     // with the system's own reason, and no buffer is left for commit() to flush, which would
     // overlook a flush that fell short and put a truncated file in place of the library.
@@ -150,14 +156,19 @@ bool KXWBELDocument::Save(QFile& file)
     QSaveFile out(target);
     if (out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (const int error = RegularFile::WriteAll(out.handle(), text))
-            return SaveFailed(qt_error_string(error), AdviceFor(error));
-        if (keepOldFile && !CopyAside(target, GetBackupPath()))
-            return SaveFailed(tr("the unreadable file could not be kept as a backup"),
-                              tr("Move the unreadable file away"));
+            return SaveFailed(qt_error_string(error), AdviceFor(error, room));
+        if (keepOldFile && !KeepUnreadableFile(target, room))
+            return false;
         if (!out.commit())
             return SaveFailed(out.errorString(), tr("Check the file and its folder"));
     } else if (!QFile::exists(target)) {
         return SaveFailed(out.errorString(), tr("Make sure its folder exists and takes new files"));
+    } else if (const int error = RegularFile::WriteAccess(target)) {
+        // A file this process may not write is refused before its folder is tried: its mode is
+        // the reason then, whatever the folder takes.
+        const QString reason =
+            error == EACCES ? tr("the file's permissions do not allow writing it") : qt_error_string(error);
+        return SaveFailed(reason, AdviceFor(error, room));
     } else {
         // No file can be made beside it (a shared folder where the user may write the library
         // but add no file): rather than lose the edits, the file is written in place. Nor is
@@ -166,7 +177,7 @@ bool KXWBELDocument::Save(QFile& file)
             return SaveFailed(tr("the unreadable file cannot be kept as a backup in its folder"),
                               tr("Allow new files in its folder or move the unreadable file away"));
         if (const int error = RegularFile::WriteInPlace(target, text))
-            return SaveFailed(qt_error_string(error), AdviceFor(error));
+            return SaveFailed(qt_error_string(error), AdviceFor(error, room));
     }
     saveError.clear();
     saveAdvice.clear();
@@ -180,6 +191,27 @@ bool KXWBELDocument::SaveFailed(const QString& reason, const QString& advice)
     saveError = reason;
     saveAdvice = advice;
     return false;
+}
+
+bool KXWBELDocument::KeepUnreadableFile(const QString& target, qint64 room)
+{
+    QString copy;
+    const int error = RegularFile::KeepCopy(target, unreadableFilePath, copy);
+    if (error == EEXIST) {
+        return SaveFailed(tr("every name for a copy of the unreadable file is taken, from \"%1\" to \"%2\"")
+                              .arg(RegularFile::CopyName(unreadableFilePath, 0),
+                                   RegularFile::CopyName(unreadableFilePath, RegularFile::MaxCopies - 1)),
+                          tr("Move old copies away"));
+    }
+    if (error != 0) {
+        return SaveFailed(tr("the unreadable file could not be kept as \"%1\": %2").arg(copy, qt_error_string(error)),
+                          error == ENOSPC || error == EDQUOT ? AdviceFor(error, room)
+                                                             : tr("Move the unreadable file away"));
+    }
+    // Kept once: should the save fail after all, the next one keeps no second copy.
+    keptCopyPath = copy;
+    unreadableFilePath.clear();
+    return true;
 }
 
 void KXWBELDocument::AddNewGroupSetting()

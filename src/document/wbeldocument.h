@@ -33,19 +33,25 @@ public:
     // that worked.
     QString GetSaveError() const;
     // What the user can do about that failure before saving again, as a short imperative
-    // clause without a full stop ("Make room on the disk"); empty after a save that worked.
+    // clause without a full stop ("Make the file writable"); empty after a save that worked.
     QString GetSaveAdvice() const;
     // Why the preset file that the last Open found could not be read, in a few words or as the
     // system put it; empty when it was read or was missing.
     QString GetOpenError() const;
-    // Where the next Save keeps a copy of the unreadable regular file that Open found, before
-    // it replaces it; empty when there is none or once a save has replaced it.
+    // Where the next Save would keep a copy of the unreadable regular file that Open found,
+    // before it replaces it: the first of the copy's names free now (RegularFile::CopyName).
+    // Empty when there is no such file, when its folder takes no new file or every name is
+    // taken, and once a save has kept the copy.
     QString GetBackupPath() const;
+    // Where a save kept the copy of the unreadable file, even when that save failed afterwards;
+    // empty while none is kept.
+    QString GetKeptCopyPath() const;
 
 public slots:
     // Appends the presets of the preset file, or one new preset when the file is missing,
     // unreadable, not a regular file or not a library (PresetFile::Read). A copy of such a
-    // regular file is kept by the next Save (GetBackupPath).
+    // regular file is kept by the next Save that can replace it (GetBackupPath), under a name
+    // of its own: no copy kept before is ever replaced.
     void Open(QFile& file);
     // Replaces the file only once the whole text is written, so a failure or a crash during
     // the save leaves the old file intact. In a folder that takes no new file, the file is
@@ -73,6 +79,9 @@ signals:
 private:
     // Keeps why the save failed and what to do about it; returns false for Save to return.
     bool SaveFailed(const QString& reason, const QString& advice);
+    // Copies the unreadable file at target aside, once. room is what the whole save needs on
+    // the disk, for the advice should the disk be full. False, after SaveFailed, when it failed.
+    bool KeepUnreadableFile(const QString& target, qint64 room);
 
     QList<KXObject*> presets;
     KXWBELGroupSetting* selectedPreset = nullptr;
@@ -80,6 +89,7 @@ private:
     std::unique_ptr<KXUSBThread> usbThread;
     // A preset file that existed but could not be read; copied aside before it is replaced.
     QString unreadableFilePath;
+    QString keptCopyPath;
     QString openError;
     QString saveError;
     QString saveAdvice;

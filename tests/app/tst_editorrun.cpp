@@ -289,11 +289,18 @@ void TestEditorRun::dismissedSaveQuestionKeepsTheEditorOpen()
     QVERIFY(saved.contains("<curve name=\"Default\">"));
 }
 
-// A library the editor cannot read is named at start-up; saving then keeps its bytes aside.
+// A library the editor cannot read is named at start-up; saving then keeps its bytes aside,
+// beside the copy of a library damaged before, which stays as it was.
 void TestEditorRun::damagedLibraryIsReportedAndKept()
 {
     QByteArray damaged = LibraryOfBarePresets(3);
     damaged.chop(QByteArray("</YBEL-Settings>\n").size());
+    const QByteArray olderCopy = LibraryOfBarePresets(1).left(60);
+    {
+        QFile copy(LibraryPath() + ".bak");
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        QCOMPARE(copy.write(olderCopy), olderCopy.size());
+    }
     StartEditor(damaged);
 
     const QString notice = WaitForWindow("Y-BEL Presets Not Read", 60000);
@@ -311,7 +318,8 @@ void TestEditorRun::damagedLibraryIsReportedAndKept()
     QCOMPARE(editor->exitStatus(), QProcess::NormalExit);
     QCOMPARE(editor->exitCode(), 0);
 
-    QCOMPARE(ReadAll(LibraryPath() + ".bak"), damaged);
+    QCOMPARE(ReadAll(LibraryPath() + ".bak"), olderCopy);
+    QCOMPARE(ReadAll(LibraryPath() + ".bak.1"), damaged);
     QVERIFY(ReadAll(LibraryPath()).contains("<preset name=\"New Preset\">"));
 }
 

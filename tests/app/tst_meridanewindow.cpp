@@ -1,6 +1,7 @@
 #include "dataset.h"
 #include "emulatedbox.h"
 #include "eqband.h"
+#include "fileflag.h"
 #include "frequencyresponsegraph.h"
 #include "hardwareimage.h"
 #include "knob.h"
@@ -26,6 +27,7 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The main window in this process, on the emulated box, in a temporary working directory that
@@ -37,6 +39,13 @@ QByteArray ReadAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
 }
 
 QByteArray SmallLibrary()
@@ -97,6 +106,9 @@ private slots:
     void emptyLibrarySelectsNothing();
     void unreadLibraryIsReported_data();
     void unreadLibraryIsReported();
+    void unreadLibraryNoticeNamesTheCopyToCome_data();
+    void unreadLibraryNoticeNamesTheCopyToCome();
+    void closingWarningNamesTheKeptCopy();
 
 private:
     void StartWindow();
@@ -565,6 +577,80 @@ void TestMeridaneWindow::unreadLibraryIsReported()
         expected += QString(" When the presets are next saved, the file is kept as \"%1.bak\".").arg(path);
     QCOMPARE(boxes.Text(), expected);
     QCOMPARE(TopRowTexts(Tree()), QStringList{"New Preset"});
+}
+
+void TestMeridaneWindow::unreadLibraryNoticeNamesTheCopyToCome_data()
+{
+    QTest::addColumn<int>("olderCopies");
+    QTest::addColumn<bool>("folderTakesNewFiles");
+    // How the notice ends, with the library's path as "<library>".
+    QTest::addColumn<QString>("ending");
+
+    const QString starts = "The editor starts with a new preset.";
+    QTest::newRow("no older copy")
+        << 0 << true << starts + " When the presets are next saved, the file is kept as \"<library>.bak\".";
+    QTest::newRow("two older copies")
+        << 2 << true << starts + " When the presets are next saved, the file is kept as \"<library>.bak.2\".";
+    QTest::newRow("folder that takes no new file") << 0 << false << starts;
+}
+
+// The copy promised is the one the next save makes: under the first name free, and only where
+// the folder takes new files.
+void TestMeridaneWindow::unreadLibraryNoticeNamesTheCopyToCome()
+{
+    QFETCH(int, olderCopies);
+    QFETCH(bool, folderTakesNewFiles);
+    QFETCH(QString, ending);
+    WriteAll(libraryPath, QByteArray("\x00\xff", 2));
+    for (int i = 0; i < olderCopies; ++i)
+        WriteAll(libraryPath + (i == 0 ? ".bak" : ".bak." + QString::number(i)), "an older copy");
+    // Not even root may add a file to an immutable folder.
+    std::optional<FileFlag> immutable;
+    if (!folderTakesNewFiles) {
+        immutable.emplace(directory->path(), FS_IMMUTABLE_FL);
+        if (!immutable->IsSet())
+            QSKIP("this file system or user cannot make a folder immutable");
+    }
+    StartWindow();
+    MessageBoxAnswerer boxes;
+    window->ReportUnreadLibrary();
+    QCOMPARE(boxes.Captions(), QStringList{"Y-BEL Presets Not Read"});
+    const QString path = QFileInfo(libraryPath).absoluteFilePath();
+    QVERIFY2(boxes.Text().endsWith("\n\n" + ending.replace("<library>", path)), qPrintable(boxes.Text()));
+}
+
+// A save that fails once it has kept the damaged library's copy (here: a folder where files may
+// be added but none replaced) says where the copy is. Closing again saves and keeps no second
+// copy.
+void TestMeridaneWindow::closingWarningNamesTheKeptCopy()
+{
+    const QByteArray damaged("\x00\xff", 2);
+    WriteAll(libraryPath, damaged);
+    WriteAll(libraryPath + ".bak", "an older copy");
+    StartWindow();
+    const QString path = QFileInfo(libraryPath).absoluteFilePath();
+    {
+        const FileFlag appendOnly(directory->path(), FS_APPEND_FL);
+        if (!appendOnly.IsSet())
+            QSKIP("this file system or user cannot make a folder append-only");
+        MessageBoxAnswerer boxes({QMessageBox::Yes});
+        QVERIFY(!window->close());
+        QCOMPARE(boxes.Captions(), QStringList({"Save Y-BEL Presets?", "Y-BEL Presets Not Saved"}));
+        const QString warning = boxes.Texts().value(1);
+        QVERIFY2(warning.startsWith(QString("Your presets were not saved to \"%1\": ").arg(path)), qPrintable(warning));
+        QVERIFY2(warning.endsWith(QString(". A copy of the unreadable file is kept as \"%1.bak.1\".\n\n"
+                                          "Check the file and its folder, then close again; "
+                                          "or answer No to close without saving.")
+                                      .arg(path)),
+                 qPrintable(warning));
+    }
+    MessageBoxAnswerer again({QMessageBox::Yes});
+    QVERIFY(window->close());
+    QCOMPARE(again.Count(), 1);
+    QVERIFY(ReadAll(libraryPath).contains("name=\"New Preset\""));
+    QCOMPARE(ReadAll(libraryPath + ".bak"), QByteArray("an older copy"));
+    QCOMPARE(ReadAll(libraryPath + ".bak.1"), damaged);
+    QVERIFY(!QFile::exists(libraryPath + ".bak.2"));
 }
 
 QTEST_MAIN(TestMeridaneWindow)

@@ -1,7 +1,9 @@
 #include "emulatedbox.h"
 #include "eqband.h"
+#include "fileflag.h"
 #include "messageboxanswerer.h"
 #include "presetfile.h"
+#include "regularfile.h"
 #include "wbeldocument.h"
 #include "wbelgroupsetting.h"
 #include "wbelsetting.h"
@@ -121,9 +123,11 @@ const auto ReadAndWriteForAll = QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                 | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
 
 // Makes the folder "shared" in dir, holding the library file with the given bytes and
-// permissions: anyone may reach the folder, nobody but root may add files to it. Returns the
-// library's path, or an empty string when the folder could not be made.
-QString LibraryInClosedFolder(const QTemporaryDir& dir, const QByteArray& bytes, QFileDevice::Permissions permissions)
+// permissions: anyone may reach the folder; anyone may add files to it when it takes new files,
+// otherwise nobody but root. Returns the library's path, or an empty string when the folder
+// could not be made.
+QString LibraryInSharedFolder(const QTemporaryDir& dir, const QByteArray& bytes, QFileDevice::Permissions permissions,
+                              bool takesNewFiles = false)
 {
     const QString folder = dir.filePath("shared");
     const QString library = folder + "/MyPresets.xml";
@@ -131,8 +135,11 @@ QString LibraryInClosedFolder(const QTemporaryDir& dir, const QByteArray& bytes,
     if (!QDir().mkpath(folder) || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
         return QString();
     out.close();
+    const auto folderPermissions =
+        takesNewFiles ? ReadAndEnter | QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther
+                      : ReadAndEnter;
     if (!QFile::setPermissions(dir.path(), ReadAndEnter | QFileDevice::WriteOwner)
-        || !QFile::setPermissions(folder, ReadAndEnter) || !QFile::setPermissions(library, permissions))
+        || !QFile::setPermissions(folder, folderPermissions) || !QFile::setPermissions(library, permissions))
         return QString();
     return library;
 }
@@ -181,7 +188,10 @@ private slots:
     void saveOfEmptyListWritesRootOnly();
     void saveIsStableAndRoundTrips();
     void saveFailureIsReported();
-    void saveAfterUnreadableOpenKeepsBackup();
+    void damagedLibrariesInTurnAreAllKept();
+    void copyTakesANameNothingIsAt_data();
+    void copyTakesANameNothingIsAt();
+    void copyKeptByASaveThatFailsIsNamedAndKeptOnce();
     void saveOnFullDiskLeavesTheOldFile();
     void saveThroughLinkWritesItsTarget();
     void onlyRegularFilesAreReadOrReplaced_data();
@@ -190,8 +200,8 @@ private slots:
     // These start other processes, after which a ThreadSanitizer build can start no
     // further thread in this one: they come last.
     void saveInFolderNotWritableWritesInPlace();
-    void saveInPlaceThatFailsKeepsTheFile_data();
-    void saveInPlaceThatFailsKeepsTheFile();
+    void unprivilegedSaveThatFailsKeepsTheFile_data();
+    void unprivilegedSaveThatFailsKeepsTheFile();
     void killDuringSaveLeavesOldOrNewFile();
 
 private:
@@ -380,23 +390,109 @@ void TestWBELDocument::saveFailureIsReported()
     QCOMPARE(doc.GetSaveAdvice(), QString());
 }
 
-void TestWBELDocument::saveAfterUnreadableOpenKeepsBackup()
+// Each damaged library is kept under a name of its own, byte for byte, and only by the first
+// save after the open that found it.
+void TestWBELDocument::damagedLibrariesInTurnAreAllKept()
 {
+    const QList<QByteArray> damaged{"<YBEL-Settings><preset name=\"Mine\"></YBEL-Setting>", QByteArray("\x00\xff", 2)};
+    const QStringList copies{presetPath + ".bak", presetPath + ".bak.1"};
+    for (int i = 0; i < damaged.size(); ++i) {
+        WriteAll(presetPath, damaged[i]);
+        KXWBELDocument doc(nullptr, nullptr, 1);
+        QFile file(presetPath);
+        doc.Open(file);
+        QCOMPARE(doc.GetBackupPath(), copies[i]);
+        QVERIFY(doc.Save(file));
+        QCOMPARE(doc.GetKeptCopyPath(), copies[i]);
+        QCOMPARE(doc.GetBackupPath(), QString());
+        QVERIFY(ReadAll(presetPath).contains("New Preset"));
+        QVERIFY(doc.Save(file));
+    }
+    QCOMPARE(ReadAll(copies[0]), damaged[0]);
+    QCOMPARE(ReadAll(copies[1]), damaged[1]);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{"MyPresets.xml", "MyPresets.xml.bak", "MyPresets.xml.bak.1"}));
+}
+
+void TestWBELDocument::copyTakesANameNothingIsAt_data()
+{
+    QTest::addColumn<int>("taken");
+    QTest::addColumn<bool>("asLinks");
+    QTest::newRow("first name taken after the open") << 1 << false;
+    QTest::newRow("a link to nowhere at the first name") << 1 << true;
+    QTest::newRow("every name taken") << RegularFile::MaxCopies << false;
+}
+
+// The names that something takes between the open and the save are passed over, whatever is
+// there: nothing is replaced, nor is a link followed. When no name is left, the save fails.
+void TestWBELDocument::copyTakesANameNothingIsAt()
+{
+    QFETCH(int, taken);
+    QFETCH(bool, asLinks);
     const QByteArray damaged("<YBEL-Settings><preset name=\"Mine\"></YBEL-Setting>");
     WriteAll(presetPath, damaged);
-    WriteAll(presetPath + ".bak", "an older backup");
     KXWBELDocument doc(nullptr, nullptr, 1);
     QFile file(presetPath);
     doc.Open(file);
     QCOMPARE(doc.GetBackupPath(), presetPath + ".bak");
-    QVERIFY(doc.Save(file));
-    QCOMPARE(ReadAll(presetPath + ".bak"), damaged);
-    QVERIFY(ReadAll(presetPath).contains("New Preset"));
-    QCOMPARE(doc.GetBackupPath(), QString());
+    const QString nowhere = dir->filePath("nowhere");
+    for (int i = 0; i < taken; ++i) {
+        const QString name = RegularFile::CopyName(presetPath, i);
+        if (asLinks)
+            QVERIFY(QFile::link(nowhere, name));
+        else
+            WriteAll(name, "copy " + QByteArray::number(i));
+    }
 
-    // Only the first save after such an open moves the file aside.
+    const bool saved = doc.Save(file);
+    for (int i = 0; i < taken; ++i) {
+        const QString name = RegularFile::CopyName(presetPath, i);
+        QCOMPARE(NodeAt(name), asLinks ? "link to " + nowhere : QStringLiteral("file"));
+        if (!asLinks)
+            QCOMPARE(ReadAll(name), "copy " + QByteArray::number(i));
+    }
+    QCOMPARE(NodeAt(nowhere), QStringLiteral("nothing"));
+    if (taken < RegularFile::MaxCopies) {
+        QVERIFY(saved);
+        QCOMPARE(doc.GetKeptCopyPath(), RegularFile::CopyName(presetPath, taken));
+        QCOMPARE(ReadAll(doc.GetKeptCopyPath()), damaged);
+    } else {
+        QVERIFY(!saved);
+        QCOMPARE(doc.GetSaveError(),
+                 QString("every name for a copy of the unreadable file is taken, from \"%1.bak\" to \"%1.bak.99\"")
+                     .arg(presetPath));
+        QCOMPARE(doc.GetSaveAdvice(), "Move old copies away");
+        QCOMPARE(doc.GetKeptCopyPath(), QString());
+        QCOMPARE(ReadAll(presetPath), damaged);
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
+                 1 + RegularFile::MaxCopies);
+    }
+}
+
+// A save that fails once the copy is kept (here: a folder where files may be added but none
+// replaced) says where the copy is, and the next save keeps no second one.
+void TestWBELDocument::copyKeptByASaveThatFailsIsNamedAndKeptOnce()
+{
+    const QByteArray damaged("<YBEL-Settings><preset name=\"Mine\"></YBEL-Setting>");
+    WriteAll(presetPath, damaged);
+    KXWBELDocument doc(nullptr, nullptr, 1);
+    QFile file(presetPath);
+    doc.Open(file);
+    {
+        const FileFlag appendOnly(dir->path(), FS_APPEND_FL);
+        if (!appendOnly.IsSet())
+            QSKIP("this file system or user cannot make a folder append-only");
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QVERIFY(!doc.Save(file));
+            QCOMPARE(doc.GetKeptCopyPath(), presetPath + ".bak");
+            QCOMPARE(doc.GetBackupPath(), QString());
+            QCOMPARE(ReadAll(presetPath), damaged);
+        }
+    }
     QVERIFY(doc.Save(file));
+    QVERIFY(ReadAll(presetPath).contains("New Preset"));
     QCOMPARE(ReadAll(presetPath + ".bak"), damaged);
+    QVERIFY(!QFile::exists(presetPath + ".bak.1"));
 }
 
 // The disk fills up while the save is written out: whatever file was there stays whole, and
@@ -457,7 +553,7 @@ void TestWBELDocument::saveInFolderNotWritableWritesInPlace()
     KXWBELDocument doc(nullptr, nullptr, 1);
     doc.AddNewGroupSetting();
     doc.GetGroupList().first()->SetName("Mine");
-    const QString library = LibraryInClosedFolder(*dir, PresetFile::Write(doc.GetGroupList()), ReadAndWriteForAll);
+    const QString library = LibraryInSharedFolder(*dir, PresetFile::Write(doc.GetGroupList()), ReadAndWriteForAll);
     QVERIFY(!library.isEmpty());
     const QString folder = QFileInfo(library).path();
 
@@ -479,58 +575,99 @@ void TestWBELDocument::saveInFolderNotWritableWritesInPlace()
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"MyPresets.xml"});
 }
 
-void TestWBELDocument::saveInPlaceThatFailsKeepsTheFile_data()
+void TestWBELDocument::unprivilegedSaveThatFailsKeepsTheFile_data()
 {
     QTest::addColumn<QByteArray>("old");
     QTest::addColumn<int>("permissions");
-    QTest::addColumn<QString>("option");
-    // The three lines the saver prints: the open's error, the save's error and its advice.
+    QTest::addColumn<bool>("folderTakesNewFiles");
+    QTest::addColumn<QStringList>("options");
+    // The four lines the saver prints first, with the library's path as "<library>": the open's
+    // error, where the save is to keep a copy, the save's error and its advice.
     QTest::addColumn<QStringList>("report");
 
     const QByteArray library = LibraryOf(3);
     const QByteArray damaged("<YBEL-Settings><preset name=\"Mine\"></YBEL-Setting>");
+    const QString notALibrary = "it is not a preset library";
     const QString noBackup = "the unreadable file cannot be kept as a backup in its folder";
     const QString backupAdvice = "Allow new files in its folder or move the unreadable file away";
+    const QString notWritable = "the file's permissions do not allow writing it";
+    const int readOnly = int(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const int writeOnly = int(QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther);
     // Shorter than the new text, so that room taken by growing the file would show.
     QTest::newRow("killed as the text starts to go out")
-        << library << int(ReadAndWriteForAll) << "--killed-when-writing" << QStringList();
+        << library << int(ReadAndWriteForAll) << false << QStringList{"--killed-when-writing"} << QStringList();
     // Longer than the new text and different from its start, so that a write cut short would
     // show as new text followed by old.
     QTest::newRow("file-size limit below the text")
-        << "<!--" + QByteArray(20000, ' ') + "-->\n" + library << int(ReadAndWriteForAll) << "--file-size-limit=4096"
-        << QStringList{"", qt_error_string(EFBIG), "Remove presets or raise the file-size limit"};
+        << "<!--" + QByteArray(20000, ' ') + "-->\n" + library << int(ReadAndWriteForAll) << false
+        << QStringList{"--file-size-limit=4096"}
+        << QStringList{"", "", qt_error_string(EFBIG), "Remove presets or raise the file-size limit"};
+    // Without fallocate, room is taken by growing the file a block at a time, until the disk is
+    // full some ten blocks on. The advice names the whole new text, 23 presets.
+    QTest::newRow("full disk without fallocate")
+        << library << int(ReadAndWriteForAll) << false
+        << QStringList{"--small-disk=40960", "--no-fallocate", "--presets-added=20"}
+        << QStringList{"", "", qt_error_string(ENOSPC), "Make room for 52.3 KiB on the disk"};
     QTest::newRow("file the user may not write")
-        << library << int(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther) << QString()
-        << QStringList{"", qt_error_string(EACCES), "Make the file writable"};
+        << library << readOnly << false << QStringList() << QStringList{"", "", notWritable, "Make the file writable"};
     QTest::newRow("damaged file, no room for its copy")
-        << damaged << int(ReadAndWriteForAll) << QString()
-        << QStringList{"it is not a preset library", noBackup, backupAdvice};
+        << damaged << int(ReadAndWriteForAll) << false << QStringList()
+        << QStringList{notALibrary, "", noBackup, backupAdvice};
     QTest::newRow("file the user may not read")
-        << library << int(QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther) << QString()
-        << QStringList{qt_error_string(EACCES), noBackup, backupAdvice};
+        << library << writeOnly << false << QStringList()
+        << QStringList{qt_error_string(EACCES), "", noBackup, backupAdvice};
+    // In a folder that takes new files, the copy is promised, and the save says what stops it.
+    QTest::newRow("damaged file the user may not write, in a folder that takes new files")
+        << damaged << readOnly << true << QStringList()
+        << QStringList{notALibrary, "<library>.bak", notWritable, "Make the file writable"};
+    QTest::newRow("file the user may not read, in a folder that takes new files")
+        << library << writeOnly << true << QStringList()
+        << QStringList{qt_error_string(EACCES), "<library>.bak",
+                       "the unreadable file could not be kept as \"<library>.bak\": " + qt_error_string(EACCES),
+                       "Move the unreadable file away"};
 }
 
-// A save in place that cannot finish, or a crash as it starts to write, leaves the file exactly
-// as it was, and the reason given is the one that stopped it.
-void TestWBELDocument::saveInPlaceThatFailsKeepsTheFile()
+// A save by a user who may not do everything (see the saver) that cannot finish, or a crash as
+// it starts to write, leaves the file exactly as it was and no other file beside it, and the
+// reason given is the one that stopped it. Without a folder that takes new files, the save goes
+// in place.
+void TestWBELDocument::unprivilegedSaveThatFailsKeepsTheFile()
 {
     QFETCH(QByteArray, old);
     QFETCH(int, permissions);
-    QFETCH(QString, option);
+    QFETCH(bool, folderTakesNewFiles);
+    QFETCH(QStringList, options);
     QFETCH(QStringList, report);
     const QString saver = QCoreApplication::applicationDirPath() + "/unprivileged_saver";
-    const QString library = LibraryInClosedFolder(*dir, old, QFileDevice::Permissions(permissions));
+    const QString library =
+        LibraryInSharedFolder(*dir, old, QFileDevice::Permissions(permissions), folderTakesNewFiles);
     QVERIFY(!library.isEmpty());
 
     QProcess child;
-    child.start(saver, option.isEmpty() ? QStringList{library} : QStringList{library, option});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "C");
+    child.setProcessEnvironment(environment);
+    child.start(saver, QStringList{library} + options);
     QVERIFY(child.waitForFinished(30000));
     QFile::setPermissions(QFileInfo(library).path(), ReadAndEnter | QFileDevice::WriteOwner);
+    if (child.exitCode() == 3)
+        QSKIP(child.readAllStandardError().constData());
     if (report.isEmpty()) {
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     } else {
         QVERIFY2(child.exitCode() == 1, child.readAllStandardError().constData());
-        QCOMPARE(QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n').mid(0, 3), report);
+        const QStringList lines =
+            QString::fromLocal8Bit(child.readAllStandardOutput()).replace(library, "<library>").split('\n');
+        QCOMPARE(lines.mid(0, 4), report);
+        // What the saver saw where it may read the file: a small disk of its own is hidden from
+        // this process.
+        if (permissions & QFileDevice::ReadOther) {
+            const QByteArray seen = QByteArray::fromHex(lines.value(4).toLatin1());
+            QVERIFY2(seen == old, qPrintable(QString("%1 bytes, %2 of them NUL, where there were %3")
+                                                 .arg(seen.size())
+                                                 .arg(seen.count('\0'))
+                                                 .arg(old.size())));
+        }
     }
     QCOMPARE(ReadAll(library), old);
     QCOMPARE(QDir(QFileInfo(library).path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
