@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -37,6 +38,28 @@ QList<float> Values(const QSignalSpy& spy)
     for (const QList<QVariant>& arguments : spy)
         values.append(arguments.at(0).toFloat());
     return values;
+}
+
+// Whether each value is the expected one or a float next to it. A logarithmic knob's values
+// come from pow and log10 in double precision, rounded to float: a C library that rounds its
+// last bit otherwise may land on the neighbouring float.
+bool WithinAFloatStep(const QList<float>& actual, const QList<float>& expected)
+{
+    if (actual.size() != expected.size())
+        return false;
+    for (qsizetype i = 0; i < actual.size(); ++i) {
+        if (actual[i] != expected[i] && std::nextafter(expected[i], actual[i]) != actual[i])
+            return false;
+    }
+    return true;
+}
+
+QString Listed(const QList<float>& values)
+{
+    QStringList texts;
+    for (const float value : values)
+        texts << QString::number(value, 'g', 9);
+    return "{" + texts.join(", ") + "}";
 }
 
 QList<int> Ints(const QSignalSpy& spy)
@@ -139,7 +162,8 @@ void tst_Knob::setValueLandsOnAPosition()
     knob->SetValue(input);
 
     QCOMPARE(knob->value(), position);
-    QCOMPARE(Values(valueSpy), values);
+    const QList<float> emitted = Values(valueSpy);
+    QVERIFY2(WithinAFloatStep(emitted, values), qPrintable(Listed(emitted) + ", expected " + Listed(values)));
     QCOMPARE(Ints(enabledSpy), enabledSets);
     QCOMPARE(!recorder.Calls().isEmpty(), repaints);
 }
