@@ -570,7 +570,9 @@ void TestPresetFile::unreadableTextIsNotRead_data()
     QTest::newRow("internal subset after an identifier holding '>'")
         << QByteArray("<!DOCTYPE YBEL-Settings SYSTEM \"a>b\" []><YBEL-Settings><preset/></YBEL-Settings>");
     QTest::newRow("attribute lists declared, in UTF-16") << InUtf16(AttributeListsPerElement(4000));
-    QTest::newRow("attribute lists declared, in EBCDIC") << InEbcdic(AttributeListsPerElement(4000));
+    // No '<' of the library's markup is left among the bytes.
+    QTest::newRow("attribute lists declared, in EBCDIC")
+        << InDeclaredEncoding(AttributeListsPerElement(4000), "IBM037");
     QTest::newRow("nesting deeper than any library") << DeepNesting(4000);
     QByteArray manyAttributes("<YBEL-Settings><preset");
     for (int i = 0; i < 100; ++i)
@@ -579,7 +581,7 @@ void TestPresetFile::unreadableTextIsNotRead_data()
     QTest::newRow("more presets than any library holds")
         << "<YBEL-Settings>" + QByteArray("<preset/>").repeated(PresetFile::MaxPresets + 1) + "</YBEL-Settings>";
     QTest::newRow("more elements than the largest library") << ElementsInOneCurve(PresetFile::MaxFileSize);
-    QTest::newRow("longer than any library") << LongName(PresetFile::MaxFileSize);
+    QTest::newRow("longer than any library") << LongAttribute("name", PresetFile::MaxFileSize, "n");
 }
 
 void TestPresetFile::unreadableTextIsNotRead()

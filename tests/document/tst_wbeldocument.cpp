@@ -1,5 +1,5 @@
 #include "emulatedbox.h"
-#include "eqband.h"
+#include "hostilelibraries.h"
 #include "messageboxanswerer.h"
 #include "presetfile.h"
 #include "wbeldocument.h"
@@ -16,7 +16,6 @@
 #include <csignal>
 #include <functional>
 #include <future>
-#include <limits>
 #include <memory>
 
 #include <fcntl.h>
@@ -86,31 +85,6 @@ QString NodeAt(const QString& path)
     if (S_ISDIR(status.st_mode))
         return QStringLiteral("folder");
     return S_ISREG(status.st_mode) ? QStringLiteral("file") : QStringLiteral("other");
-}
-
-// The largest library the editor can save: MaxPresets presets whose every name and number is
-// as long as the writer makes one.
-QByteArray LongestLibrary()
-{
-    KXWBELGroupSetting preset(nullptr, "", 0);
-    const QString name(PresetFile::MaxNameLength, u'"');
-    const float number = -std::numeric_limits<float>::min();
-    preset.SetName(name);
-    for (KXWBELSetting* curve : preset.findChildren<KXWBELSetting*>(QString(), Qt::FindDirectChildrenOnly)) {
-        curve->SetName(name);
-        curve->SetInputGain(number);
-        curve->SetOutputGain(number);
-        for (int i = 0; i < KXWBELSetting::SectionCount; ++i) {
-            KXEQBand* band = curve->GetBand(i);
-            band->SetName(name);
-            band->SetSamplingRate(number);
-            band->SetAll(std::numeric_limits<uint32>::max(), number, number, number);
-        }
-    }
-    const QByteArray one = PresetFile::Write({&preset});
-    const qsizetype start = one.indexOf(" <preset");
-    const qsizetype end = one.lastIndexOf("</YBEL-Settings>");
-    return one.left(start) + one.mid(start, end - start).repeated(PresetFile::MaxPresets) + one.mid(end);
 }
 
 enum class Node { Pipe, Device, LinkToDevice, LinkLoop, Folder };
@@ -617,7 +591,7 @@ void TestWBELDocument::onlyRegularFilesAreReadOrReplaced()
 
 void TestWBELDocument::fullLibraryTakesNoMorePresetsAndReadsBackWhole()
 {
-    const QByteArray library = LongestLibrary();
+    const QByteArray library = HostileLibraries::LongestLibrary();
     WriteAll(presetPath, library);
     KXWBELDocument doc(nullptr, nullptr, 1);
     QFile file(presetPath);
