@@ -228,7 +228,8 @@ bool MarkupWithinLimits(QByteArrayView text)
 // UTF-8 (every library the editor writes) stays as it is. Text in another encoding (by its
 // byte-order signature or the byte pattern of a first '<' in UTF-16 or UTF-32, else as its XML
 // declaration names it) is decoded, the declaration itself included, and its declaration is
-// left out, since it would name the encoding no longer used. False when it does not decode.
+// blanked out: it would name the encoding no longer used, and blanks keep every line and
+// column of the rest where the file has them. False when it does not decode.
 bool InUtf8(const QByteArray& text, QByteArray& utf8)
 {
     QStringDecoder decoder;
@@ -251,26 +252,36 @@ bool InUtf8(const QByteArray& text, QByteArray& utf8)
         return false;
     if (characters.startsWith(u"<?xml") && characters.size() > 5 && characters.at(5).isSpace()) {
         const qsizetype end = characters.indexOf(u"?>");
-        characters.remove(0, end < 0 ? characters.size() : end + 2);
+        for (qsizetype i = 0, blanked = end < 0 ? characters.size() : end + 2; i < blanked; ++i) {
+            if (characters.at(i) != u'\n' && characters.at(i) != u'\r')
+                characters[i] = u' ';
+        }
     }
     utf8 = characters.toUtf8();
     return true;
 }
 
 // The first pass: true when text is well-formed XML within every limit of a library. It
-// builds nothing, so a file refused here costs no more than parsing it.
-bool IsReadableLibrary(const QByteArray& text)
+// builds nothing, so a file refused here costs no more than parsing it. A text that is
+// well-formed as far as it goes but ends inside its document, once its document type or root
+// has begun, is refused as cut short, with where it breaks off.
+bool IsReadableLibrary(const QByteArray& text, Refusal& refusal)
 {
     if (!MarkupWithinLimits(text))
         return false;
     QXmlStreamReader reader(text);
     reader.setNamespaceProcessing(false);
+    bool begun = false;
     int depth = 0;
     int presets = 0;
     int elements = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            begun = true;
+            break;
         case QXmlStreamReader::StartElement:
+            begun = true;
             if (++depth > MaxDepth || (depth <= ReadDepth && ++elements > ElementBudget)
                 || (depth == 2 && ++presets > MaxPresets))
                 return false;
@@ -282,7 +293,11 @@ bool IsReadableLibrary(const QByteArray& text)
             break;
         }
     }
-    return !reader.hasError();
+    if (!reader.hasError())
+        return true;
+    if (begun && reader.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+        refusal = {Refusal::Kind::CutShort, reader.lineNumber(), reader.columnNumber() + 1};
+    return false;
 }
 
 // A name cut to MaxNameLength, without splitting a character in two.
@@ -372,11 +387,15 @@ QByteArray Write(const QList<KXObject*>& presets)
     return text.toUtf8();
 }
 
-bool Read(const QByteArray& text, QList<KXObject*>& presets)
+bool Read(const QByteArray& text, QList<KXObject*>& presets, Refusal* refusal)
 {
+    Refusal why;
     QByteArray utf8;
-    if (text.size() > MaxFileSize || !InUtf8(text, utf8) || !IsReadableLibrary(utf8))
+    if (text.size() > MaxFileSize || !InUtf8(text, utf8) || !IsReadableLibrary(utf8, why)) {
+        if (refusal)
+            *refusal = why;
         return false;
+    }
     ReadPresets(utf8, presets);
     return true;
 }

@@ -114,6 +114,8 @@ private slots:
     void documentTypeWithAnIdentifierReads();
     void unreadableTextIsNotRead_data();
     void unreadableTextIsNotRead();
+    void cutShortTextSaysWhereItBreaksOff_data();
+    void cutShortTextSaysWhereItBreaksOff();
     void fullLibraryAtTheLimitReads();
     void numberText_data();
     void numberText();
@@ -548,13 +550,17 @@ void TestPresetFile::unreadableTextIsNotRead_data()
 {
     QTest::addColumn<QByteArray>("text");
 
+    // Ended before a document began, or not well-formed before it ended: nothing says a library
+    // was there.
     QTest::newRow("empty") << QByteArray();
-    QTest::newRow("document type only") << QByteArray("<!DOCTYPE YBEL-Settings>\n");
-    QTest::newRow("unclosed root") << QByteArray("<YBEL-Settings><preset name=\"A\"/>");
+    QTest::newRow("blanks") << QByteArray(" \n\n");
+    QTest::newRow("a comment only") << QByteArray("<!-- presets -->\n");
+    QTest::newRow("a declaration only") << QByteArray("<?xml version=\"1.0\"?>\n");
     QTest::newRow("tag mismatch") << QByteArray("<YBEL-Settings><preset></curve></YBEL-Settings>");
     QTest::newRow("two roots") << QByteArray("<a/><b/>");
     QTest::newRow("raw control character") << QByteArray("<a><preset name=\"x\x01\"/></a>");
-    QTest::newRow("plain text") << QByteArray("presets");
+    QTest::newRow("plain text") << QByteArray("presets\n");
+    QTest::newRow("binary") << QByteArray("\x7f" "ELF\x02\x01\x01\x00<a>", 11);
 
     // Text that no library comes near, each of a kind that costs the parser dearly.
     using namespace HostileLibraries;
@@ -589,9 +595,59 @@ void TestPresetFile::unreadableTextIsNotRead()
     QFETCH(QByteArray, text);
     PresetList list;
     list.Add("Kept");
-    QVERIFY(!PresetFile::Read(text, list.items));
+    PresetFile::Refusal refusal{PresetFile::Refusal::Kind::CutShort, 1, 1};
+    QVERIFY(!PresetFile::Read(text, list.items, &refusal));
     QCOMPARE(list.items.size(), 1);
     QCOMPARE(list.At(0)->GetName(), QStringLiteral("Kept"));
+    QCOMPARE(refusal.kind, PresetFile::Refusal::Kind::NotALibrary);
+    QCOMPARE(refusal.line, 0);
+    QCOMPARE(refusal.column, 0);
+}
+
+// Where the text ends, just past its last character, counted in characters of the file's own
+// encoding.
+void TestPresetFile::cutShortTextSaysWhereItBreaksOff_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qint64>("line");
+    QTest::addColumn<qint64>("column");
+
+    PresetList one;
+    one.Add("Gr\u00f6\u00dfe");
+    const QByteArray library = PresetFile::Write(one.items);
+    const QByteArray withoutLastLine = library.chopped(qstrlen("</YBEL-Settings>\n"));
+    QTest::newRow("without its last line") << withoutLastLine << qint64(49) << qint64(1);
+    QTest::newRow("cut in a tag") << library.left(library.indexOf("<curve na") + 9) << qint64(4) << qint64(12);
+    QTest::newRow("cut in a character of a name")
+        << library.left(library.indexOf("\xc3\xb6") + 1) << qint64(3) << qint64(18);
+    QTest::newRow("document type only") << QByteArray("<!DOCTYPE YBEL-Settings>\n") << qint64(2) << qint64(1);
+    QTest::newRow("unclosed root") << QByteArray("<YBEL-Settings><preset name=\"A\"/>") << qint64(1) << qint64(34);
+
+    using namespace HostileLibraries;
+    QTest::newRow("in UTF-16") << InUtf16(withoutLastLine) << qint64(49) << qint64(1);
+    QTest::newRow("in windows-1252") << InDeclaredEncoding(withoutLastLine, "windows-1252") << qint64(49) << qint64(1);
+    const QByteArray declaredStart = InDeclaredEncoding("<!DOCTYPE YBEL-Settings><YBEL-Settings>", "windows-1252");
+    QTest::newRow("in windows-1252, on the line of the declaration")
+        << declaredStart << qint64(1) << qint64(declaredStart.size() + 1);
+    QTest::newRow("the largest library without its last line")
+        << LongestLibrary().chopped(qstrlen("</YBEL-Settings>\n")) << qint64(2 + 46 * PresetFile::MaxPresets + 1)
+        << qint64(1);
+}
+
+void TestPresetFile::cutShortTextSaysWhereItBreaksOff()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(qint64, line);
+    QFETCH(qint64, column);
+
+    PresetList list;
+    list.Add("Kept");
+    PresetFile::Refusal refusal;
+    QVERIFY(!PresetFile::Read(text, list.items, &refusal));
+    QCOMPARE(list.items.size(), 1);
+    QCOMPARE(refusal.kind, PresetFile::Refusal::Kind::CutShort);
+    QCOMPARE(refusal.line, line);
+    QCOMPARE(refusal.column, column);
 }
 
 // The limits leave room for a library of MaxPresets presets with every element written, some

@@ -194,6 +194,8 @@ void TestWBELDocument::openFallsBackToNewPreset_data()
     QTest::newRow("empty file") << QByteArray("") << notALibrary;
     QTest::newRow("ill-formed") << QByteArray("<YBEL-Settings><preset name=\"a\"></YBEL-Settings>") << notALibrary;
     QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01", 4) << notALibrary;
+    QTest::newRow("cut short") << LibraryOf(1).chopped(qstrlen("</YBEL-Settings>\n"))
+                               << "it is damaged and breaks off at line 49, column 1";
     QTest::newRow("more presets than any library holds")
         << "<YBEL-Settings>" + QByteArray("<preset/>").repeated(PresetFile::MaxPresets + 1) + "</YBEL-Settings>"
         << notALibrary;
