@@ -3,6 +3,7 @@
 #include "kxobject.h"
 #include "wbelgroupsetting.h"
 
+#include <QBuffer>
 #include <QDomAttr>
 #include <QDomDocument>
 #include <QDomDocumentType>
@@ -223,6 +224,35 @@ bool MarkupWithinLimits(QByteArrayView text)
     return true;
 }
 
+// A stream reader over text that decodes it a block at a time, as it decodes what it reads
+// from a device: handed the array itself, the reader would decode the whole text before its
+// first token, a second copy of the file at twice its size.
+class BlockwiseReader {
+public:
+    explicit BlockwiseReader(const QByteArray& text)
+    {
+        buffer.setData(text);
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+        reader.setNamespaceProcessing(false);
+    }
+
+    QXmlStreamReader& Reader() { return reader; }
+
+private:
+    QBuffer buffer;
+    QXmlStreamReader reader;
+};
+
+// The encoding that the XML declaration at the start of text names; empty without one. Only
+// the blocks that the declaration takes are decoded.
+QByteArray DeclaredEncoding(const QByteArray& text)
+{
+    BlockwiseReader declaration(text);
+    declaration.Reader().readNext();
+    return declaration.Reader().documentEncoding().toLatin1();
+}
+
 // The text in UTF-8, where every ASCII character is a byte of its own, so that the checks see
 // the markup the parser will: UTF-7 or EBCDIC would hide it from a look at the bytes. Text in
 // UTF-8 (every library the editor writes) stays as it is. Text in another encoding (by its
@@ -236,9 +266,7 @@ bool InUtf8(const QByteArray& text, QByteArray& utf8)
     if (const std::optional<QStringConverter::Encoding> detected = QStringConverter::encodingForData(text, u'<')) {
         decoder = QStringDecoder(*detected);
     } else {
-        QXmlStreamReader declaration(text);
-        declaration.readNext();
-        const QByteArray named = declaration.documentEncoding().toLatin1();
+        const QByteArray named = DeclaredEncoding(text);
         if (named.isEmpty() || named.compare("UTF-8", Qt::CaseInsensitive) == 0) {
             utf8 = text;
             return true;
@@ -269,8 +297,8 @@ bool IsReadableLibrary(const QByteArray& text, Refusal& refusal)
 {
     if (!MarkupWithinLimits(text))
         return false;
-    QXmlStreamReader reader(text);
-    reader.setNamespaceProcessing(false);
+    BlockwiseReader blockwise(text);
+    QXmlStreamReader& reader = blockwise.Reader();
     bool begun = false;
     int depth = 0;
     int presets = 0;
@@ -331,8 +359,8 @@ QDomElement NewElement(QDomDocument& doc, const QXmlStreamReader& reader)
 // with the square of the nesting depth.
 void ReadPresets(const QByteArray& text, QList<KXObject*>& presets)
 {
-    QXmlStreamReader reader(text);
-    reader.setNamespaceProcessing(false);
+    BlockwiseReader blockwise(text);
+    QXmlStreamReader& reader = blockwise.Reader();
     QDomDocument doc;
     QDomNode parent;
     int depth = 0;

@@ -13,8 +13,12 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <cstring>
 #include <limits>
 #include <memory>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -81,6 +85,37 @@ QString Gain(const char* tag, const char* gain)
     return QStringLiteral("<%1 gain=\"%2\" port=\"analog\"/>").arg(QLatin1String(tag), QLatin1String(gain));
 }
 
+// Text of bytes, padded with blanks to size, followed by a page of memory that cannot be read:
+// a reader that looks beyond the bytes it needs crashes.
+class GuardedBytes {
+public:
+    GuardedBytes(const QByteArray& bytes, qsizetype size)
+    {
+        const qsizetype page = sysconf(_SC_PAGESIZE);
+        readable = (qMax(size, bytes.size()) + page - 1) / page * page;
+        mapped = readable + page;
+        void* map = mmap(nullptr, size_t(mapped), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map == MAP_FAILED)
+            qFatal("no memory for the guarded bytes");
+        memory = static_cast<char*>(map);
+        std::memset(memory, ' ', size_t(readable));
+        std::memcpy(memory, bytes.constData(), size_t(bytes.size()));
+        if (mprotect(memory + readable, size_t(page), PROT_NONE) != 0)
+            qFatal("the guard page stays readable");
+    }
+    GuardedBytes(const GuardedBytes&) = delete;
+    GuardedBytes& operator=(const GuardedBytes&) = delete;
+    ~GuardedBytes() { munmap(memory, size_t(mapped)); }
+
+    // The bytes, the blanks and the page beyond.
+    QByteArray Text() const { return QByteArray::fromRawData(memory, mapped); }
+
+private:
+    char* memory = nullptr;
+    qsizetype readable = 0;
+    qsizetype mapped = 0;
+};
+
 } // namespace
 
 class TestPresetFile : public QObject {
@@ -116,6 +151,8 @@ private slots:
     void unreadableTextIsNotRead();
     void cutShortTextSaysWhereItBreaksOff_data();
     void cutShortTextSaysWhereItBreaksOff();
+    void declarationIsReadFromItsOwnBytes_data();
+    void declarationIsReadFromItsOwnBytes();
     void fullLibraryAtTheLimitReads();
     void numberText_data();
     void numberText();
@@ -648,6 +685,31 @@ void TestPresetFile::cutShortTextSaysWhereItBreaksOff()
     QCOMPARE(refusal.kind, PresetFile::Refusal::Kind::CutShort);
     QCOMPARE(refusal.line, line);
     QCOMPARE(refusal.column, column);
+}
+
+void TestPresetFile::declarationIsReadFromItsOwnBytes_data()
+{
+    QTest::addColumn<QByteArray>("declaration");
+
+    QTest::newRow("none") << QByteArray();
+    QTest::newRow("UTF-8") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+}
+
+// The encoding is told by the first bytes alone: a text refused for its first tag is refused
+// without a look at the rest, here memory that cannot be read, which a decoding of the whole
+// text would crash on.
+void TestPresetFile::declarationIsReadFromItsOwnBytes()
+{
+    QFETCH(QByteArray, declaration);
+
+    QByteArray head = declaration + "<YBEL-Settings";
+    for (int i = 0; i < 100; ++i)
+        head += " a" + QByteArray::number(i) + "=\"\"";
+    const GuardedBytes bytes(head + ">", 256 * 1024);
+    PresetList list;
+    PresetFile::Refusal refusal;
+    QVERIFY(!PresetFile::Read(bytes.Text(), list.items, &refusal));
+    QCOMPARE(refusal.kind, PresetFile::Refusal::Kind::NotALibrary);
 }
 
 // The limits leave room for a library of MaxPresets presets with every element written, some
