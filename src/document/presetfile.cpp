@@ -161,11 +161,17 @@ constexpr int ReadDepth = 4;
 constexpr int ElementsPerPreset = 1 + 4 * (1 + 9);
 constexpr int ElementBudget = 1 + MaxPresets * ElementsPerPreset;
 
-// A library nests four levels deep and has at most six attributes to an element. The parser
-// keeps a record for every open level and compares each attribute of a start tag with all
-// before it, so a file nested a million levels deep, or one tag with a hundred thousand
-// attributes, would take it seconds to minutes.
-constexpr int MaxDepth = 256;
+// The elements that one child of the root may hold, itself and all below it at any depth: six
+// times what a preset holds, room for the notes, surplus curves and sections that a hand edit
+// may add. Without it one preset could fill the file with millions of elements below
+// ReadDepth, each start tag costing the parser as much as one above; nest them as deep, at a
+// record per open level; or build at once the tree that the budget above allows the whole
+// library.
+constexpr int MaxElementsPerPreset = 256;
+
+// A library has at most six attributes to an element. The parser compares each attribute of a
+// start tag with all before it, so one tag with a hundred thousand attributes would take it
+// minutes.
 constexpr int MaxAttributesPerTag = 64;
 
 // The attributes that the readers look up; no other is built.
@@ -303,6 +309,7 @@ bool IsReadableLibrary(const QByteArray& text, Refusal& refusal)
     int depth = 0;
     int presets = 0;
     int elements = 0;
+    int elementsInPreset = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
@@ -310,8 +317,13 @@ bool IsReadableLibrary(const QByteArray& text, Refusal& refusal)
             break;
         case QXmlStreamReader::StartElement:
             begun = true;
-            if (++depth > MaxDepth || (depth <= ReadDepth && ++elements > ElementBudget)
-                || (depth == 2 && ++presets > MaxPresets))
+            if (++depth == 2) {
+                elementsInPreset = 0;
+                if (++presets > MaxPresets)
+                    return false;
+            }
+            if ((depth >= 2 && ++elementsInPreset > MaxElementsPerPreset)
+                || (depth <= ReadDepth && ++elements > ElementBudget))
                 return false;
             break;
         case QXmlStreamReader::EndElement:

@@ -85,8 +85,8 @@ struct Refusal {
 // and version are not checked. Otherwise returns false, leaves presets alone and, if refusal
 // is given, says why in it; so it does for text that no library comes near: longer than
 // MaxFileSize, a root with more than MaxPresets element children, more elements in all than
-// so many presets hold, nesting far deeper than a library's, a tag with dozens of attributes,
-// or a document type with an internal subset of declarations.
+// so many presets hold, a preset with several times the elements that one holds (at any depth),
+// a tag with dozens of attributes, or a document type with an internal subset of declarations.
 // The caller owns the presets appended.
 bool Read(const QByteArray& text, QList<KXObject*>& presets, Refusal* refusal = nullptr);
 

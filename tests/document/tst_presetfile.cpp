@@ -358,7 +358,7 @@ void TestPresetFile::readPreset_data()
         << QStringList{"Default", "B", "Default", "Default"};
     QTest::newRow("curve without name") << "<preset name=\"P\"><curve/></preset>" << "P"
                                         << QStringList{"default", "Default", "Default", "Default"};
-    const int depth = 200;
+    const int depth = 100;
     const QString nested = QStringLiteral("<x>").repeated(depth) + QStringLiteral("</x>").repeated(depth);
     QTest::newRow("deep nesting inside a curve")
         << "<preset name=\"P\">" + Curve("A", nested) + Curve("B", QStringLiteral("<input>") + nested + "</input>")
@@ -624,6 +624,10 @@ void TestPresetFile::unreadableTextIsNotRead_data()
     QTest::newRow("more presets than any library holds")
         << "<YBEL-Settings>" + QByteArray("<preset/>").repeated(PresetFile::MaxPresets + 1) + "</YBEL-Settings>";
     QTest::newRow("more elements than the largest library") << ElementsInOneCurve(PresetFile::MaxFileSize);
+    QTest::newRow("a preset with several times the elements of one") << ElementsInOnePreset(300, 20000);
+    QTest::newRow("the same, cut short") << CutShort(ElementsInOnePreset(300, 20000));
+    QTest::newRow("elements below the depth the readers look at") << ElementsInOneFilter(4000);
+    QTest::newRow("the same in UTF-7") << InDeclaredEncoding(ElementsInOneFilter(4000), "UTF-7");
     QTest::newRow("longer than any library") << LongAttribute("name", PresetFile::MaxFileSize, "n");
 }
 
