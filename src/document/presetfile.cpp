@@ -3,6 +3,7 @@
 #include "kxobject.h"
 #include "wbelgroupsetting.h"
 
+#include <QBuffer>
 #include <QDomAttr>
 #include <QDomDocument>
 #include <QDomDocumentType>
@@ -160,11 +161,17 @@ constexpr int ReadDepth = 4;
 constexpr int ElementsPerPreset = 1 + 4 * (1 + 9);
 constexpr int ElementBudget = 1 + MaxPresets * ElementsPerPreset;
 
-// A library nests four levels deep and has at most six attributes to an element. The parser
-// keeps a record for every open level and compares each attribute of a start tag with all
-// before it, so a file nested a million levels deep, or one tag with a hundred thousand
-// attributes, would take it seconds to minutes.
-constexpr int MaxDepth = 256;
+// The elements that one child of the root may hold, itself and all below it at any depth: six
+// times what a preset holds, room for the notes, surplus curves and sections that a hand edit
+// may add. Without it one preset could fill the file with millions of elements below
+// ReadDepth, each start tag costing the parser as much as one above; nest them as deep, at a
+// record per open level; or build at once the tree that the budget above allows the whole
+// library.
+constexpr int MaxElementsPerPreset = 256;
+
+// A library has at most six attributes to an element. The parser compares each attribute of a
+// start tag with all before it, so one tag with a hundred thousand attributes would take it
+// minutes.
 constexpr int MaxAttributesPerTag = 64;
 
 // The attributes that the readers look up; no other is built.
@@ -223,21 +230,49 @@ bool MarkupWithinLimits(QByteArrayView text)
     return true;
 }
 
+// A stream reader over text that decodes it a block at a time, as it decodes what it reads
+// from a device: handed the array itself, the reader would decode the whole text before its
+// first token, a second copy of the file at twice its size.
+class BlockwiseReader {
+public:
+    explicit BlockwiseReader(const QByteArray& text)
+    {
+        buffer.setData(text);
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+        reader.setNamespaceProcessing(false);
+    }
+
+    QXmlStreamReader& Reader() { return reader; }
+
+private:
+    QBuffer buffer;
+    QXmlStreamReader reader;
+};
+
+// The encoding that the XML declaration at the start of text names; empty without one. Only
+// the blocks that the declaration takes are decoded.
+QByteArray DeclaredEncoding(const QByteArray& text)
+{
+    BlockwiseReader declaration(text);
+    declaration.Reader().readNext();
+    return declaration.Reader().documentEncoding().toLatin1();
+}
+
 // The text in UTF-8, where every ASCII character is a byte of its own, so that the checks see
 // the markup the parser will: UTF-7 or EBCDIC would hide it from a look at the bytes. Text in
 // UTF-8 (every library the editor writes) stays as it is. Text in another encoding (by its
 // byte-order signature or the byte pattern of a first '<' in UTF-16 or UTF-32, else as its XML
 // declaration names it) is decoded, the declaration itself included, and its declaration is
-// left out, since it would name the encoding no longer used. False when it does not decode.
+// blanked out: it would name the encoding no longer used, and blanks keep every line and
+// column of the rest where the file has them. False when it does not decode.
 bool InUtf8(const QByteArray& text, QByteArray& utf8)
 {
     QStringDecoder decoder;
     if (const std::optional<QStringConverter::Encoding> detected = QStringConverter::encodingForData(text, u'<')) {
         decoder = QStringDecoder(*detected);
     } else {
-        QXmlStreamReader declaration(text);
-        declaration.readNext();
-        const QByteArray named = declaration.documentEncoding().toLatin1();
+        const QByteArray named = DeclaredEncoding(text);
         if (named.isEmpty() || named.compare("UTF-8", Qt::CaseInsensitive) == 0) {
             utf8 = text;
             return true;
@@ -251,28 +286,44 @@ bool InUtf8(const QByteArray& text, QByteArray& utf8)
         return false;
     if (characters.startsWith(u"<?xml") && characters.size() > 5 && characters.at(5).isSpace()) {
         const qsizetype end = characters.indexOf(u"?>");
-        characters.remove(0, end < 0 ? characters.size() : end + 2);
+        for (qsizetype i = 0, blanked = end < 0 ? characters.size() : end + 2; i < blanked; ++i) {
+            if (characters.at(i) != u'\n' && characters.at(i) != u'\r')
+                characters[i] = u' ';
+        }
     }
     utf8 = characters.toUtf8();
     return true;
 }
 
 // The first pass: true when text is well-formed XML within every limit of a library. It
-// builds nothing, so a file refused here costs no more than parsing it.
-bool IsReadableLibrary(const QByteArray& text)
+// builds nothing, so a file refused here costs no more than parsing it. A text that is
+// well-formed as far as it goes but ends inside its document, once its document type or root
+// has begun, is refused as cut short, with where it breaks off.
+bool IsReadableLibrary(const QByteArray& text, Refusal& refusal)
 {
     if (!MarkupWithinLimits(text))
         return false;
-    QXmlStreamReader reader(text);
-    reader.setNamespaceProcessing(false);
+    BlockwiseReader blockwise(text);
+    QXmlStreamReader& reader = blockwise.Reader();
+    bool begun = false;
     int depth = 0;
     int presets = 0;
     int elements = 0;
+    int elementsInPreset = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            begun = true;
+            break;
         case QXmlStreamReader::StartElement:
-            if (++depth > MaxDepth || (depth <= ReadDepth && ++elements > ElementBudget)
-                || (depth == 2 && ++presets > MaxPresets))
+            begun = true;
+            if (++depth == 2) {
+                elementsInPreset = 0;
+                if (++presets > MaxPresets)
+                    return false;
+            }
+            if ((depth >= 2 && ++elementsInPreset > MaxElementsPerPreset)
+                || (depth <= ReadDepth && ++elements > ElementBudget))
                 return false;
             break;
         case QXmlStreamReader::EndElement:
@@ -282,7 +333,11 @@ bool IsReadableLibrary(const QByteArray& text)
             break;
         }
     }
-    return !reader.hasError();
+    if (!reader.hasError())
+        return true;
+    if (begun && reader.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+        refusal = {Refusal::Kind::CutShort, reader.lineNumber(), reader.columnNumber() + 1};
+    return false;
 }
 
 // A name cut to MaxNameLength, without splitting a character in two.
@@ -316,8 +371,8 @@ QDomElement NewElement(QDomDocument& doc, const QXmlStreamReader& reader)
 // with the square of the nesting depth.
 void ReadPresets(const QByteArray& text, QList<KXObject*>& presets)
 {
-    QXmlStreamReader reader(text);
-    reader.setNamespaceProcessing(false);
+    BlockwiseReader blockwise(text);
+    QXmlStreamReader& reader = blockwise.Reader();
     QDomDocument doc;
     QDomNode parent;
     int depth = 0;
@@ -372,11 +427,15 @@ QByteArray Write(const QList<KXObject*>& presets)
     return text.toUtf8();
 }
 
-bool Read(const QByteArray& text, QList<KXObject*>& presets)
+bool Read(const QByteArray& text, QList<KXObject*>& presets, Refusal* refusal)
 {
+    Refusal why;
     QByteArray utf8;
-    if (text.size() > MaxFileSize || !InUtf8(text, utf8) || !IsReadableLibrary(utf8))
+    if (text.size() > MaxFileSize || !InUtf8(text, utf8) || !IsReadableLibrary(utf8, why)) {
+        if (refusal)
+            *refusal = why;
         return false;
+    }
     ReadPresets(utf8, presets);
     return true;
 }

@@ -57,18 +57,41 @@ constexpr qsizetype Library =
 
 // The largest library the editor can save: MaxPresets presets of the longest text (some 16 KB
 // each, against some 2.3 KB for a real preset). Together with the limits of the reader's own
-// it bounds what a damaged or hostile file can cost: any file refused is refused within a
-// fraction of a second and some 200 MB.
+// it bounds what a damaged or hostile file can cost. As bench_hostilelibraries measures it
+// through KXWBELDocument::Open (release build with debug information, medians of five runs,
+// each in a process of its own), this library opens in 3.0 to 3.3 s at a peak of 153 MB, and
+// no other file of at most this size, read or refused, takes more than 0.9 times that time or
+// 1.7 times that memory. The costliest is one attribute of 31 MB of euro signs in
+// windows-1252, one byte each there and three in UTF-8: 1.8 to 2.6 s and 257 MB.
 constexpr qsizetype MaxFileSize = LongestText::Library;
+
+// Why Read refused a text.
+struct Refusal {
+    enum class Kind {
+        // Anything but a library cut short: text that is not XML, or XML that is not a library
+        // or that no library comes near.
+        NotALibrary,
+        // Well-formed as far as it goes, the text ends once its document type or root has
+        // begun and before its root has ended, as a library does that a failed save or copy
+        // cut short.
+        CutShort
+    };
+    Kind kind = Kind::NotALibrary;
+    // Where a text cut short breaks off: the line and the column, both counted from 1, just
+    // past its last character. Both 0 for a text that is not a library.
+    qint64 line = 0;
+    qint64 column = 0;
+};
 
 // When text is a well-formed library, appends to presets one new preset for each element child
 // of the root, in document order, read from that element (KXObject::FromXML), and returns
 // true; a name longer than MaxNameLength is read cut to that length. Root tag, document type
-// and version are not checked. Otherwise returns false and leaves presets alone; so it does
-// for text that no library comes near: longer than MaxFileSize, a root with more than
-// MaxPresets element children, more elements in all than so many presets hold, nesting far
-// deeper than a library's, a tag with dozens of attributes, or a document type with an
-// internal subset of declarations. The caller owns the presets appended.
-bool Read(const QByteArray& text, QList<KXObject*>& presets);
+// and version are not checked. Otherwise returns false, leaves presets alone and, if refusal
+// is given, says why in it; so it does for text that no library comes near: longer than
+// MaxFileSize, a root with more than MaxPresets element children, more elements in all than
+// so many presets hold, a preset with several times the elements that one holds (at any depth),
+// a tag with dozens of attributes, or a document type with an internal subset of declarations.
+// The caller owns the presets appended.
+bool Read(const QByteArray& text, QList<KXObject*>& presets, Refusal* refusal = nullptr);
 
 } // namespace PresetFile

@@ -16,11 +16,16 @@
 namespace {
 
 // Why a preset file that is there was not read, in a few words; empty when it is missing.
-QString WhyNotRead(RegularFile::ReadStatus status, int systemError)
+QString WhyNotRead(RegularFile::ReadStatus status, int systemError, const PresetFile::Refusal& refusal)
 {
     switch (status) {
     case RegularFile::ReadStatus::Missing: return QString();
-    case RegularFile::ReadStatus::Read: return KXWBELDocument::tr("it is not a preset library");
+    case RegularFile::ReadStatus::Read:
+        if (refusal.kind == PresetFile::Refusal::Kind::CutShort)
+            return KXWBELDocument::tr("it is damaged and breaks off at line %1, column %2")
+                .arg(refusal.line)
+                .arg(refusal.column);
+        return KXWBELDocument::tr("it is not a preset library");
     case RegularFile::ReadStatus::NotRegular: return KXWBELDocument::tr("it is not a regular file");
     case RegularFile::ReadStatus::TooLarge: return KXWBELDocument::tr("it is larger than a preset library can be");
     case RegularFile::ReadStatus::Changed: return KXWBELDocument::tr("it changed while it was read");
@@ -117,8 +122,9 @@ void KXWBELDocument::Open(QFile& file)
     int error = 0;
     const RegularFile::ReadStatus status =
         RegularFile::Read(file.fileName(), PresetFile::MaxFileSize, text, &error);
-    const bool read = status == RegularFile::ReadStatus::Read && PresetFile::Read(text, presets);
-    openError = read ? QString() : WhyNotRead(status, error);
+    PresetFile::Refusal refusal;
+    const bool read = status == RegularFile::ReadStatus::Read && PresetFile::Read(text, presets, &refusal);
+    openError = read ? QString() : WhyNotRead(status, error, refusal);
     if (!read) {
         // Only a regular file can be copied aside; Save leaves anything else alone.
         const QFileInfo info(file);

@@ -537,7 +537,7 @@ void TestMeridaneWindow::unreadLibraryIsReported_data()
 
     QTest::newRow("readable") << "small library" << QString() << false;
     QTest::newRow("missing") << "none" << QString() << false;
-    QTest::newRow("damaged") << "no end tag" << "it is not a preset library" << true;
+    QTest::newRow("damaged") << "no end tag" << "it is damaged and breaks off at line 95, column 1" << true;
     QTest::newRow("too large") << "too large" << "it is larger than a preset library can be" << true;
     QTest::newRow("a folder") << "folder" << "it is not a regular file" << false;
 }

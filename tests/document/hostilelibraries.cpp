@@ -8,6 +8,8 @@
 #include <QList>
 #include <QStringEncoder>
 
+#include <limits>
+
 namespace HostileLibraries {
 namespace {
 
@@ -58,15 +60,37 @@ QByteArray InUtf16(const QByteArray& text)
     return utf16.encode(QString::fromUtf8(text));
 }
 
-QByteArray InEbcdic(const QByteArray& text)
+QByteArray InDeclaredEncoding(const QByteArray& text, const char* encoding)
 {
-    QStringEncoder ebcdic("IBM037");
-    return "<?xml version=\"1.0\" encoding=\"IBM037\"?>" + QByteArray(ebcdic.encode(QString::fromUtf8(text)));
+    QStringEncoder encoder(encoding);
+    return "<?xml version=\"1.0\" encoding=\"" + QByteArray(encoding) + "\"?>"
+           + QByteArray(encoder.encode(QString::fromUtf8(text)));
 }
 
 QByteArray ElementsInOneCurve(qsizetype size)
 {
     return Filled(Head + "<preset name=\"P\"><curve name=\"C\">", Filter, "</curve></preset>" + Tail, size);
+}
+
+QByteArray ElementsInOneFilter(qsizetype size)
+{
+    return Filled(Head + "<preset><curve><filter>", "<x/>", "</filter></curve></preset>" + Tail, size);
+}
+
+QByteArray ElementsInOnePreset(int count, qsizetype size)
+{
+    const QByteArray head = Head + "<preset>";
+    const QByteArray tail = "</preset>" + Tail;
+    const QByteArray bare("<filter name=\"\" fs=\"\" type=\"\" fc=\"\" q=\"\" gain=\"\"/>");
+    const QByteArray value(qMax<qsizetype>(0, (size - head.size() - tail.size()) / count - bare.size()) / 6, '1');
+    const QByteArray element = "<filter name=\"" + value + "\" fs=\"" + value + "\" type=\"" + value + "\" fc=\"" + value
+                               + "\" q=\"" + value + "\" gain=\"" + value + "\"/>";
+    return head + element.repeated(count) + tail;
+}
+
+QByteArray InstructionsInOneCurve(qsizetype size)
+{
+    return Filled(Head + "<preset><curve>", "<?a?>", "</curve></preset>" + Tail, size);
 }
 
 QByteArray TinyPresets(qsizetype size)
@@ -92,9 +116,37 @@ QByteArray DeepNesting(qsizetype size)
     return head + QByteArray("<x>").repeated(depth) + QByteArray("</x>").repeated(depth) + tail;
 }
 
-QByteArray LongName(qsizetype size)
+QByteArray LongAttribute(const QByteArray& attribute, qsizetype count, const QByteArray& character)
 {
-    return Head + "<preset name=\"" + QByteArray(size, 'n') + "\"/>" + Tail;
+    return Head + "<preset " + attribute + "=\"" + character.repeated(count) + "\"/>" + Tail;
+}
+
+QByteArray CutShort(const QByteArray& text)
+{
+    return text.left(text.lastIndexOf("</"));
+}
+
+QByteArray LongestLibrary()
+{
+    KXWBELGroupSetting preset(nullptr, "", 0);
+    const QString name(PresetFile::MaxNameLength, u'"');
+    const float number = -std::numeric_limits<float>::min();
+    preset.SetName(name);
+    for (KXWBELSetting* curve : preset.findChildren<KXWBELSetting*>(QString(), Qt::FindDirectChildrenOnly)) {
+        curve->SetName(name);
+        curve->SetInputGain(number);
+        curve->SetOutputGain(number);
+        for (int i = 0; i < KXWBELSetting::SectionCount; ++i) {
+            KXEQBand* band = curve->GetBand(i);
+            band->SetName(name);
+            band->SetSamplingRate(number);
+            band->SetAll(std::numeric_limits<uint32>::max(), number, number, number);
+        }
+    }
+    const QByteArray one = PresetFile::Write({&preset});
+    const qsizetype start = one.indexOf(" <preset");
+    const qsizetype end = one.lastIndexOf("</YBEL-Settings>");
+    return one.left(start) + one.mid(start, end - start).repeated(PresetFile::MaxPresets) + one.mid(end);
 }
 
 QByteArray RealLibrary(int count)

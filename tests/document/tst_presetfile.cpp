@@ -13,8 +13,12 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <cstring>
 #include <limits>
 #include <memory>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -81,6 +85,37 @@ QString Gain(const char* tag, const char* gain)
     return QStringLiteral("<%1 gain=\"%2\" port=\"analog\"/>").arg(QLatin1String(tag), QLatin1String(gain));
 }
 
+// Text of bytes, padded with blanks to size, followed by a page of memory that cannot be read:
+// a reader that looks beyond the bytes it needs crashes.
+class GuardedBytes {
+public:
+    GuardedBytes(const QByteArray& bytes, qsizetype size)
+    {
+        const qsizetype page = sysconf(_SC_PAGESIZE);
+        readable = (qMax(size, bytes.size()) + page - 1) / page * page;
+        mapped = readable + page;
+        void* map = mmap(nullptr, size_t(mapped), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map == MAP_FAILED)
+            qFatal("no memory for the guarded bytes");
+        memory = static_cast<char*>(map);
+        std::memset(memory, ' ', size_t(readable));
+        std::memcpy(memory, bytes.constData(), size_t(bytes.size()));
+        if (mprotect(memory + readable, size_t(page), PROT_NONE) != 0)
+            qFatal("the guard page stays readable");
+    }
+    GuardedBytes(const GuardedBytes&) = delete;
+    GuardedBytes& operator=(const GuardedBytes&) = delete;
+    ~GuardedBytes() { munmap(memory, size_t(mapped)); }
+
+    // The bytes, the blanks and the page beyond.
+    QByteArray Text() const { return QByteArray::fromRawData(memory, mapped); }
+
+private:
+    char* memory = nullptr;
+    qsizetype readable = 0;
+    qsizetype mapped = 0;
+};
+
 } // namespace
 
 class TestPresetFile : public QObject {
@@ -114,6 +149,10 @@ private slots:
     void documentTypeWithAnIdentifierReads();
     void unreadableTextIsNotRead_data();
     void unreadableTextIsNotRead();
+    void cutShortTextSaysWhereItBreaksOff_data();
+    void cutShortTextSaysWhereItBreaksOff();
+    void declarationIsReadFromItsOwnBytes_data();
+    void declarationIsReadFromItsOwnBytes();
     void fullLibraryAtTheLimitReads();
     void numberText_data();
     void numberText();
@@ -319,7 +358,7 @@ void TestPresetFile::readPreset_data()
         << QStringList{"Default", "B", "Default", "Default"};
     QTest::newRow("curve without name") << "<preset name=\"P\"><curve/></preset>" << "P"
                                         << QStringList{"default", "Default", "Default", "Default"};
-    const int depth = 200;
+    const int depth = 100;
     const QString nested = QStringLiteral("<x>").repeated(depth) + QStringLiteral("</x>").repeated(depth);
     QTest::newRow("deep nesting inside a curve")
         << "<preset name=\"P\">" + Curve("A", nested) + Curve("B", QStringLiteral("<input>") + nested + "</input>")
@@ -548,13 +587,17 @@ void TestPresetFile::unreadableTextIsNotRead_data()
 {
     QTest::addColumn<QByteArray>("text");
 
+    // Ended before a document began, or not well-formed before it ended: nothing says a library
+    // was there.
     QTest::newRow("empty") << QByteArray();
-    QTest::newRow("document type only") << QByteArray("<!DOCTYPE YBEL-Settings>\n");
-    QTest::newRow("unclosed root") << QByteArray("<YBEL-Settings><preset name=\"A\"/>");
+    QTest::newRow("blanks") << QByteArray(" \n\n");
+    QTest::newRow("a comment only") << QByteArray("<!-- presets -->\n");
+    QTest::newRow("a declaration only") << QByteArray("<?xml version=\"1.0\"?>\n");
     QTest::newRow("tag mismatch") << QByteArray("<YBEL-Settings><preset></curve></YBEL-Settings>");
     QTest::newRow("two roots") << QByteArray("<a/><b/>");
     QTest::newRow("raw control character") << QByteArray("<a><preset name=\"x\x01\"/></a>");
-    QTest::newRow("plain text") << QByteArray("presets");
+    QTest::newRow("plain text") << QByteArray("presets\n");
+    QTest::newRow("binary") << QByteArray("\x7f" "ELF\x02\x01\x01\x00<a>", 11);
 
     // Text that no library comes near, each of a kind that costs the parser dearly.
     using namespace HostileLibraries;
@@ -570,7 +613,9 @@ void TestPresetFile::unreadableTextIsNotRead_data()
     QTest::newRow("internal subset after an identifier holding '>'")
         << QByteArray("<!DOCTYPE YBEL-Settings SYSTEM \"a>b\" []><YBEL-Settings><preset/></YBEL-Settings>");
     QTest::newRow("attribute lists declared, in UTF-16") << InUtf16(AttributeListsPerElement(4000));
-    QTest::newRow("attribute lists declared, in EBCDIC") << InEbcdic(AttributeListsPerElement(4000));
+    // No '<' of the library's markup is left among the bytes.
+    QTest::newRow("attribute lists declared, in EBCDIC")
+        << InDeclaredEncoding(AttributeListsPerElement(4000), "IBM037");
     QTest::newRow("nesting deeper than any library") << DeepNesting(4000);
     QByteArray manyAttributes("<YBEL-Settings><preset");
     for (int i = 0; i < 100; ++i)
@@ -579,7 +624,11 @@ void TestPresetFile::unreadableTextIsNotRead_data()
     QTest::newRow("more presets than any library holds")
         << "<YBEL-Settings>" + QByteArray("<preset/>").repeated(PresetFile::MaxPresets + 1) + "</YBEL-Settings>";
     QTest::newRow("more elements than the largest library") << ElementsInOneCurve(PresetFile::MaxFileSize);
-    QTest::newRow("longer than any library") << LongName(PresetFile::MaxFileSize);
+    QTest::newRow("a preset with several times the elements of one") << ElementsInOnePreset(300, 20000);
+    QTest::newRow("the same, cut short") << CutShort(ElementsInOnePreset(300, 20000));
+    QTest::newRow("elements below the depth the readers look at") << ElementsInOneFilter(4000);
+    QTest::newRow("the same in UTF-7") << InDeclaredEncoding(ElementsInOneFilter(4000), "UTF-7");
+    QTest::newRow("longer than any library") << LongAttribute("name", PresetFile::MaxFileSize, "n");
 }
 
 void TestPresetFile::unreadableTextIsNotRead()
@@ -587,9 +636,84 @@ void TestPresetFile::unreadableTextIsNotRead()
     QFETCH(QByteArray, text);
     PresetList list;
     list.Add("Kept");
-    QVERIFY(!PresetFile::Read(text, list.items));
+    PresetFile::Refusal refusal{PresetFile::Refusal::Kind::CutShort, 1, 1};
+    QVERIFY(!PresetFile::Read(text, list.items, &refusal));
     QCOMPARE(list.items.size(), 1);
     QCOMPARE(list.At(0)->GetName(), QStringLiteral("Kept"));
+    QCOMPARE(refusal.kind, PresetFile::Refusal::Kind::NotALibrary);
+    QCOMPARE(refusal.line, 0);
+    QCOMPARE(refusal.column, 0);
+}
+
+// Where the text ends, just past its last character, counted in characters of the file's own
+// encoding.
+void TestPresetFile::cutShortTextSaysWhereItBreaksOff_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qint64>("line");
+    QTest::addColumn<qint64>("column");
+
+    PresetList one;
+    one.Add("Gr\u00f6\u00dfe");
+    const QByteArray library = PresetFile::Write(one.items);
+    const QByteArray withoutLastLine = library.chopped(qstrlen("</YBEL-Settings>\n"));
+    QTest::newRow("without its last line") << withoutLastLine << qint64(49) << qint64(1);
+    QTest::newRow("cut in a tag") << library.left(library.indexOf("<curve na") + 9) << qint64(4) << qint64(12);
+    QTest::newRow("cut in a character of a name")
+        << library.left(library.indexOf("\xc3\xb6") + 1) << qint64(3) << qint64(18);
+    QTest::newRow("document type only") << QByteArray("<!DOCTYPE YBEL-Settings>\n") << qint64(2) << qint64(1);
+    QTest::newRow("unclosed root") << QByteArray("<YBEL-Settings><preset name=\"A\"/>") << qint64(1) << qint64(34);
+
+    using namespace HostileLibraries;
+    QTest::newRow("in UTF-16") << InUtf16(withoutLastLine) << qint64(49) << qint64(1);
+    QTest::newRow("in windows-1252") << InDeclaredEncoding(withoutLastLine, "windows-1252") << qint64(49) << qint64(1);
+    const QByteArray declaredStart = InDeclaredEncoding("<!DOCTYPE YBEL-Settings><YBEL-Settings>", "windows-1252");
+    QTest::newRow("in windows-1252, on the line of the declaration")
+        << declaredStart << qint64(1) << qint64(declaredStart.size() + 1);
+    QTest::newRow("the largest library without its last line")
+        << LongestLibrary().chopped(qstrlen("</YBEL-Settings>\n")) << qint64(2 + 46 * PresetFile::MaxPresets + 1)
+        << qint64(1);
+}
+
+void TestPresetFile::cutShortTextSaysWhereItBreaksOff()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(qint64, line);
+    QFETCH(qint64, column);
+
+    PresetList list;
+    list.Add("Kept");
+    PresetFile::Refusal refusal;
+    QVERIFY(!PresetFile::Read(text, list.items, &refusal));
+    QCOMPARE(list.items.size(), 1);
+    QCOMPARE(refusal.kind, PresetFile::Refusal::Kind::CutShort);
+    QCOMPARE(refusal.line, line);
+    QCOMPARE(refusal.column, column);
+}
+
+void TestPresetFile::declarationIsReadFromItsOwnBytes_data()
+{
+    QTest::addColumn<QByteArray>("declaration");
+
+    QTest::newRow("none") << QByteArray();
+    QTest::newRow("UTF-8") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+}
+
+// The encoding is told by the first bytes alone: a text refused for its first tag is refused
+// without a look at the rest, here memory that cannot be read, which a decoding of the whole
+// text would crash on.
+void TestPresetFile::declarationIsReadFromItsOwnBytes()
+{
+    QFETCH(QByteArray, declaration);
+
+    QByteArray head = declaration + "<YBEL-Settings";
+    for (int i = 0; i < 100; ++i)
+        head += " a" + QByteArray::number(i) + "=\"\"";
+    const GuardedBytes bytes(head + ">", 256 * 1024);
+    PresetList list;
+    PresetFile::Refusal refusal;
+    QVERIFY(!PresetFile::Read(bytes.Text(), list.items, &refusal));
+    QCOMPARE(refusal.kind, PresetFile::Refusal::Kind::NotALibrary);
 }
 
 // The limits leave room for a library of MaxPresets presets with every element written, some

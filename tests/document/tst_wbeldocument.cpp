@@ -1,6 +1,7 @@
 #include "emulatedbox.h"
 #include "eqband.h"
 #include "fileflag.h"
+#include "hostilelibraries.h"
 #include "messageboxanswerer.h"
 #include "presetfile.h"
 #include "regularfile.h"
@@ -18,7 +19,6 @@
 #include <csignal>
 #include <functional>
 #include <future>
-#include <limits>
 #include <memory>
 
 #include <fcntl.h>
@@ -88,31 +88,6 @@ QString NodeAt(const QString& path)
     if (S_ISDIR(status.st_mode))
         return QStringLiteral("folder");
     return S_ISREG(status.st_mode) ? QStringLiteral("file") : QStringLiteral("other");
-}
-
-// The largest library the editor can save: MaxPresets presets whose every name and number is
-// as long as the writer makes one.
-QByteArray LongestLibrary()
-{
-    KXWBELGroupSetting preset(nullptr, "", 0);
-    const QString name(PresetFile::MaxNameLength, u'"');
-    const float number = -std::numeric_limits<float>::min();
-    preset.SetName(name);
-    for (KXWBELSetting* curve : preset.findChildren<KXWBELSetting*>(QString(), Qt::FindDirectChildrenOnly)) {
-        curve->SetName(name);
-        curve->SetInputGain(number);
-        curve->SetOutputGain(number);
-        for (int i = 0; i < KXWBELSetting::SectionCount; ++i) {
-            KXEQBand* band = curve->GetBand(i);
-            band->SetName(name);
-            band->SetSamplingRate(number);
-            band->SetAll(std::numeric_limits<uint32>::max(), number, number, number);
-        }
-    }
-    const QByteArray one = PresetFile::Write({&preset});
-    const qsizetype start = one.indexOf(" <preset");
-    const qsizetype end = one.lastIndexOf("</YBEL-Settings>");
-    return one.left(start) + one.mid(start, end - start).repeated(PresetFile::MaxPresets) + one.mid(end);
 }
 
 enum class Node { Pipe, Device, LinkToDevice, LinkLoop, Folder };
@@ -230,6 +205,8 @@ void TestWBELDocument::openFallsBackToNewPreset_data()
     QTest::newRow("empty file") << QByteArray("") << notALibrary;
     QTest::newRow("ill-formed") << QByteArray("<YBEL-Settings><preset name=\"a\"></YBEL-Settings>") << notALibrary;
     QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01", 4) << notALibrary;
+    QTest::newRow("cut short") << LibraryOf(1).chopped(qstrlen("</YBEL-Settings>\n"))
+                               << "it is damaged and breaks off at line 49, column 1";
     QTest::newRow("more presets than any library holds")
         << "<YBEL-Settings>" + QByteArray("<preset/>").repeated(PresetFile::MaxPresets + 1) + "</YBEL-Settings>"
         << notALibrary;
@@ -754,7 +731,7 @@ void TestWBELDocument::onlyRegularFilesAreReadOrReplaced()
 
 void TestWBELDocument::fullLibraryTakesNoMorePresetsAndReadsBackWhole()
 {
-    const QByteArray library = LongestLibrary();
+    const QByteArray library = HostileLibraries::LongestLibrary();
     WriteAll(presetPath, library);
     KXWBELDocument doc(nullptr, nullptr, 1);
     QFile file(presetPath);
