@@ -296,9 +296,9 @@ bool InUtf8(const QByteArray& text, QByteArray& utf8)
 }
 
 // The first pass: true when text is well-formed XML within every limit of a library. It
-// builds nothing, so a file refused here costs no more than parsing it. A text that is
-// well-formed as far as it goes but ends inside its document, once its document type or root
-// has begun, is refused as cut short, with where it breaks off.
+// builds nothing, so a file refused here costs no more than parsing it. A text that began as a
+// library, its document type or its root named as a library's, and then is not well-formed is
+// refused as damaged, with where the parser stopped: cut short when it simply ends there.
 bool IsReadableLibrary(const QByteArray& text, Refusal& refusal)
 {
     if (!MarkupWithinLimits(text))
@@ -313,11 +313,12 @@ bool IsReadableLibrary(const QByteArray& text, Refusal& refusal)
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
-            begun = true;
+            begun = reader.dtdName() == RootTag;
             break;
         case QXmlStreamReader::StartElement:
-            begun = true;
-            if (++depth == 2) {
+            if (++depth == 1)
+                begun = begun || reader.name() == RootTag;
+            if (depth == 2) {
                 elementsInPreset = 0;
                 if (++presets > MaxPresets)
                     return false;
@@ -335,8 +336,11 @@ bool IsReadableLibrary(const QByteArray& text, Refusal& refusal)
     }
     if (!reader.hasError())
         return true;
-    if (begun && reader.error() == QXmlStreamReader::PrematureEndOfDocumentError)
-        refusal = {Refusal::Kind::CutShort, reader.lineNumber(), reader.columnNumber() + 1};
+    if (begun) {
+        const bool cutShort = reader.error() == QXmlStreamReader::PrematureEndOfDocumentError;
+        refusal = {cutShort ? Refusal::Kind::CutShort : Refusal::Kind::Damaged, reader.lineNumber(),
+                   reader.columnNumber() + 1};
+    }
     return false;
 }
 

@@ -68,17 +68,19 @@ constexpr qsizetype MaxFileSize = LongestText::Library;
 // Why Read refused a text.
 struct Refusal {
     enum class Kind {
-        // Anything but a library cut short: text that is not XML, or XML that is not a library
-        // or that no library comes near.
+        // Text that is not XML, XML that is not a library or that no library comes near, or
+        // XML gone wrong before anything named it a library.
         NotALibrary,
-        // Well-formed as far as it goes, the text ends once its document type or root has
-        // begun and before its root has ended, as a library does that a failed save or copy
-        // cut short.
+        // Begun as a library, its document type or root named "YBEL-Settings", the text is not
+        // well-formed further on, as after a hand edit that lost a tag.
+        Damaged,
+        // Well-formed as far as it goes, a text begun as a library ends before its root has
+        // ended, as a library does that a failed save or copy cut short.
         CutShort
     };
     Kind kind = Kind::NotALibrary;
-    // Where a text cut short breaks off: the line and the column, both counted from 1, just
-    // past its last character. Both 0 for a text that is not a library.
+    // Where a damaged text goes wrong, or one cut short breaks off (just past its last
+    // character): the line and the column, both counted from 1. Both 0 for NotALibrary.
     qint64 line = 0;
     qint64 column = 0;
 };

@@ -21,10 +21,15 @@ QString WhyNotRead(RegularFile::ReadStatus status, int systemError, const Preset
     switch (status) {
     case RegularFile::ReadStatus::Missing: return QString();
     case RegularFile::ReadStatus::Read:
-        if (refusal.kind == PresetFile::Refusal::Kind::CutShort)
+        switch (refusal.kind) {
+        case PresetFile::Refusal::Kind::CutShort:
             return KXWBELDocument::tr("it is damaged and breaks off at line %1, column %2")
                 .arg(refusal.line)
                 .arg(refusal.column);
+        case PresetFile::Refusal::Kind::Damaged:
+            return KXWBELDocument::tr("it is damaged at line %1, column %2").arg(refusal.line).arg(refusal.column);
+        case PresetFile::Refusal::Kind::NotALibrary: break;
+        }
         return KXWBELDocument::tr("it is not a preset library");
     case RegularFile::ReadStatus::NotRegular: return KXWBELDocument::tr("it is not a regular file");
     case RegularFile::ReadStatus::TooLarge: return KXWBELDocument::tr("it is larger than a preset library can be");

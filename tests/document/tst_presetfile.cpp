@@ -149,8 +149,8 @@ private slots:
     void documentTypeWithAnIdentifierReads();
     void unreadableTextIsNotRead_data();
     void unreadableTextIsNotRead();
-    void cutShortTextSaysWhereItBreaksOff_data();
-    void cutShortTextSaysWhereItBreaksOff();
+    void damagedTextSaysWhere_data();
+    void damagedTextSaysWhere();
     void declarationIsReadFromItsOwnBytes_data();
     void declarationIsReadFromItsOwnBytes();
     void fullLibraryAtTheLimitReads();
@@ -587,13 +587,12 @@ void TestPresetFile::unreadableTextIsNotRead_data()
 {
     QTest::addColumn<QByteArray>("text");
 
-    // Ended before a document began, or not well-formed before it ended: nothing says a library
-    // was there.
+    // Ended before a document began, or not well-formed with nothing naming it a library.
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("blanks") << QByteArray(" \n\n");
     QTest::newRow("a comment only") << QByteArray("<!-- presets -->\n");
     QTest::newRow("a declaration only") << QByteArray("<?xml version=\"1.0\"?>\n");
-    QTest::newRow("tag mismatch") << QByteArray("<YBEL-Settings><preset></curve></YBEL-Settings>");
+    QTest::newRow("tag mismatch in another document") << QByteArray("<a><preset></curve></a>");
     QTest::newRow("two roots") << QByteArray("<a/><b/>");
     QTest::newRow("raw control character") << QByteArray("<a><preset name=\"x\x01\"/></a>");
     QTest::newRow("plain text") << QByteArray("presets\n");
@@ -645,39 +644,56 @@ void TestPresetFile::unreadableTextIsNotRead()
     QCOMPARE(refusal.column, 0);
 }
 
-// Where the text ends, just past its last character, counted in characters of the file's own
-// encoding.
-void TestPresetFile::cutShortTextSaysWhereItBreaksOff_data()
+// A text begun as a library says where it goes wrong, or where it ends, just past its last
+// character; columns count the characters of the file's own encoding.
+void TestPresetFile::damagedTextSaysWhere_data()
 {
     QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<PresetFile::Refusal::Kind>("kind");
     QTest::addColumn<qint64>("line");
     QTest::addColumn<qint64>("column");
+    constexpr auto cutShort = PresetFile::Refusal::Kind::CutShort;
+    constexpr auto damaged = PresetFile::Refusal::Kind::Damaged;
 
     PresetList one;
     one.Add("Gr\u00f6\u00dfe");
     const QByteArray library = PresetFile::Write(one.items);
     const QByteArray withoutLastLine = library.chopped(qstrlen("</YBEL-Settings>\n"));
-    QTest::newRow("without its last line") << withoutLastLine << qint64(49) << qint64(1);
-    QTest::newRow("cut in a tag") << library.left(library.indexOf("<curve na") + 9) << qint64(4) << qint64(12);
+    QTest::newRow("without its last line") << withoutLastLine << cutShort << qint64(49) << qint64(1);
+    QTest::newRow("cut in a tag") << library.left(library.indexOf("<curve na") + 9) << cutShort << qint64(4)
+                                  << qint64(12);
     QTest::newRow("cut in a character of a name")
-        << library.left(library.indexOf("\xc3\xb6") + 1) << qint64(3) << qint64(18);
-    QTest::newRow("document type only") << QByteArray("<!DOCTYPE YBEL-Settings>\n") << qint64(2) << qint64(1);
-    QTest::newRow("unclosed root") << QByteArray("<YBEL-Settings><preset name=\"A\"/>") << qint64(1) << qint64(34);
+        << library.left(library.indexOf("\xc3\xb6") + 1) << cutShort << qint64(3) << qint64(18);
+    QTest::newRow("document type only") << QByteArray("<!DOCTYPE YBEL-Settings>\n") << cutShort << qint64(2)
+                                        << qint64(1);
+    QTest::newRow("unclosed root") << QByteArray("<YBEL-Settings><preset name=\"A\"/>") << cutShort << qint64(1)
+                                   << qint64(34);
 
     using namespace HostileLibraries;
-    QTest::newRow("in UTF-16") << InUtf16(withoutLastLine) << qint64(49) << qint64(1);
-    QTest::newRow("in windows-1252") << InDeclaredEncoding(withoutLastLine, "windows-1252") << qint64(49) << qint64(1);
+    QTest::newRow("in UTF-16") << InUtf16(withoutLastLine) << cutShort << qint64(49) << qint64(1);
+    QTest::newRow("in windows-1252") << InDeclaredEncoding(withoutLastLine, "windows-1252") << cutShort << qint64(49)
+                                     << qint64(1);
     const QByteArray declaredStart = InDeclaredEncoding("<!DOCTYPE YBEL-Settings><YBEL-Settings>", "windows-1252");
     QTest::newRow("in windows-1252, on the line of the declaration")
-        << declaredStart << qint64(1) << qint64(declaredStart.size() + 1);
+        << declaredStart << cutShort << qint64(1) << qint64(declaredStart.size() + 1);
     QTest::newRow("the largest library without its last line")
-        << LongestLibrary().chopped(qstrlen("</YBEL-Settings>\n")) << qint64(2 + 46 * PresetFile::MaxPresets + 1)
-        << qint64(1);
+        << LongestLibrary().chopped(qstrlen("</YBEL-Settings>\n")) << cutShort
+        << qint64(2 + 46 * PresetFile::MaxPresets + 1) << qint64(1);
+
+    // A closing tag lost from the middle: the parser goes wrong where the tags no longer pair.
+    QByteArray lostEndTag = library;
+    lostEndTag.remove(lostEndTag.indexOf("  </curve>\n"), qstrlen("  </curve>\n"));
+    QTest::newRow("a curve's end tag lost") << lostEndTag << damaged << qint64(47) << qint64(11);
+    QTest::newRow("tag mismatch") << QByteArray("<YBEL-Settings><preset></curve></YBEL-Settings>") << damaged
+                                  << qint64(1) << qint64(32);
+    QTest::newRow("not well-formed after the document type")
+        << QByteArray("<!DOCTYPE YBEL-Settings>\n<presets><a></b></presets>") << damaged << qint64(2) << qint64(17);
 }
 
-void TestPresetFile::cutShortTextSaysWhereItBreaksOff()
+void TestPresetFile::damagedTextSaysWhere()
 {
     QFETCH(QByteArray, text);
+    QFETCH(PresetFile::Refusal::Kind, kind);
     QFETCH(qint64, line);
     QFETCH(qint64, column);
 
@@ -686,7 +702,7 @@ void TestPresetFile::cutShortTextSaysWhereItBreaksOff()
     PresetFile::Refusal refusal;
     QVERIFY(!PresetFile::Read(text, list.items, &refusal));
     QCOMPARE(list.items.size(), 1);
-    QCOMPARE(refusal.kind, PresetFile::Refusal::Kind::CutShort);
+    QCOMPARE(refusal.kind, kind);
     QCOMPARE(refusal.line, line);
     QCOMPARE(refusal.column, column);
 }

@@ -203,7 +203,9 @@ void TestWBELDocument::openFallsBackToNewPreset_data()
     const QString notALibrary = "it is not a preset library";
     QTest::newRow("no file") << QByteArray() << QString();
     QTest::newRow("empty file") << QByteArray("") << notALibrary;
-    QTest::newRow("ill-formed") << QByteArray("<YBEL-Settings><preset name=\"a\"></YBEL-Settings>") << notALibrary;
+    QTest::newRow("ill-formed") << QByteArray("<YBEL-Settings><preset name=\"a\"></YBEL-Settings>")
+                                << "it is damaged at line 1, column 49";
+    QTest::newRow("ill-formed, not named a library") << QByteArray("<a><b></a>") << notALibrary;
     QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01", 4) << notALibrary;
     QTest::newRow("cut short") << LibraryOf(1).chopped(qstrlen("</YBEL-Settings>\n"))
                                << "it is damaged and breaks off at line 49, column 1";
@@ -564,7 +566,7 @@ void TestWBELDocument::unprivilegedSaveThatFailsKeepsTheFile_data()
 
     const QByteArray library = LibraryOf(3);
     const QByteArray damaged("<YBEL-Settings><preset name=\"Mine\"></YBEL-Setting>");
-    const QString notALibrary = "it is not a preset library";
+    const QString damagedReason = "it is damaged at line 1, column 51";
     const QString noBackup = "the unreadable file cannot be kept as a backup in its folder";
     const QString backupAdvice = "Allow new files in its folder or move the unreadable file away";
     const QString notWritable = "the file's permissions do not allow writing it";
@@ -589,14 +591,14 @@ void TestWBELDocument::unprivilegedSaveThatFailsKeepsTheFile_data()
         << library << readOnly << false << QStringList() << QStringList{"", "", notWritable, "Make the file writable"};
     QTest::newRow("damaged file, no room for its copy")
         << damaged << int(ReadAndWriteForAll) << false << QStringList()
-        << QStringList{notALibrary, "", noBackup, backupAdvice};
+        << QStringList{damagedReason, "", noBackup, backupAdvice};
     QTest::newRow("file the user may not read")
         << library << writeOnly << false << QStringList()
         << QStringList{qt_error_string(EACCES), "", noBackup, backupAdvice};
     // In a folder that takes new files, the copy is promised, and the save says what stops it.
     QTest::newRow("damaged file the user may not write, in a folder that takes new files")
         << damaged << readOnly << true << QStringList()
-        << QStringList{notALibrary, "<library>.bak", notWritable, "Make the file writable"};
+        << QStringList{damagedReason, "<library>.bak", notWritable, "Make the file writable"};
     QTest::newRow("file the user may not read, in a folder that takes new files")
         << library << writeOnly << true << QStringList()
         << QStringList{qt_error_string(EACCES), "<library>.bak",
