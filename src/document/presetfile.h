@@ -59,10 +59,11 @@ constexpr qsizetype Library =
 // each, against some 2.3 KB for a real preset). Together with the limits of the reader's own
 // it bounds what a damaged or hostile file can cost. As bench_hostilelibraries measures it
 // through KXWBELDocument::Open (release build with debug information, medians of five runs,
-// each in a process of its own), this library opens in 3.0 to 3.3 s at a peak of 153 MB, and
+// each in a process of its own), this library opens in 2.1 to 2.2 s at a peak of 152 MB, and
 // no other file of at most this size, read or refused, takes more than 0.9 times that time or
-// 1.7 times that memory. The costliest is one attribute of 31 MB of euro signs in
-// windows-1252, one byte each there and three in UTF-8: 1.8 to 2.6 s and 257 MB.
+// 1.7 times that memory. The costliest in memory is one attribute of 31 MB of euro signs in
+// windows-1252, one byte each there and three in UTF-8: 1.8 to 1.9 s and 257 MB; in time, a
+// curve of processing instructions: 1.5 to 1.9 s and 38 MB.
 constexpr qsizetype MaxFileSize = LongestText::Library;
 
 // Why Read refused a text.
