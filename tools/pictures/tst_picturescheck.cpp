@@ -7,8 +7,12 @@
 
 #include <functional>
 
-// The real `ybel-draw-pictures --check` on a copy of resources/ that each row alters: what
-// another processor's rounding gives passes, a real change fails and names the picture.
+// The real `ybel-draw-pictures --check` on a folder of pictures that each row alters: what
+// another processor's rounding gives passes, a real change fails and names the picture. The
+// committed pictures, drawn on one machine, are the start only of the rows about them; every
+// other row starts from pictures drawn here and now, which the check sees exactly, so that a
+// row altering a pixel by just the tolerance, or by just beyond it, means the same on every
+// machine.
 namespace {
 
 // Alters the pictures in the folder; false when it could not.
@@ -161,38 +165,48 @@ private slots:
 
 void TestPicturesCheck::check_data()
 {
+    QTest::addColumn<bool>("committed"); // starting from the committed pictures, not from new ones
     QTest::addColumn<Alteration>("alteration");
     QTest::addColumn<QString>("failing"); // the picture the check names, empty when it passes
 
-    QTest::newRow("as committed") << Alteration([](const QDir&) { return true; }) << QString();
+    const Alteration none = [](const QDir&) { return true; };
+    QTest::newRow("as committed") << true << none << QString();
     QTest::newRow("logo and width icon drawn on another processor")
-        << CopiedFrom(YBEL_DRAWN_ELSEWHERE_DIR, {"logo.png", "bandwidthIcon.png"}) << QString();
-    QTest::newRow("every channel of the logo one level off") << EveryPixelNudged("logo.png", 1) << QString();
-    QTest::newRow("faint logo pixels one level off") << Alteration(LogoFaintPixelsOneLevelOff) << QString();
-    QTest::newRow("a splash pixel three levels off") << OneSplashPixelGreenOff(3) << QString();
+        << true << CopiedFrom(YBEL_DRAWN_ELSEWHERE_DIR, {"logo.png", "bandwidthIcon.png"}) << QString();
+    QTest::newRow("as drawn here") << false << none << QString();
+    QTest::newRow("every channel of the logo one level off") << false << EveryPixelNudged("logo.png", 1) << QString();
+    QTest::newRow("faint logo pixels one level off") << false << Alteration(LogoFaintPixelsOneLevelOff) << QString();
+    QTest::newRow("a splash pixel three levels off") << false << OneSplashPixelGreenOff(3) << QString();
 
-    QTest::newRow("a splash pixel four levels off") << OneSplashPixelGreenOff(4) << QString("splash.png");
+    QTest::newRow("a splash pixel four levels off") << false << OneSplashPixelGreenOff(4) << QString("splash.png");
     QTest::newRow("every channel of the logo four levels off")
-        << EveryPixelNudged("logo.png", 4) << QString("logo.png");
-    QTest::newRow("gain triangle a pixel lower") << Alteration(GainTriangleMovedDown) << QString("gainIcon.png");
-    QTest::newRow("width icon orange changed") << Alteration(WidthOrangeChanged) << QString("bandwidthIcon.png");
-    QTest::newRow("slope icon a column wider") << Alteration(IconOneColumnWider) << QString("lp2Icon.png");
-    QTest::newRow("splash without alpha") << Alteration(SplashWithoutAlpha) << QString("splash.png");
-    QTest::newRow("gain icon indexed") << Alteration(GainIconIndexed) << QString("gainIcon.png");
-    QTest::newRow("upload icon missing") << Alteration(UploadIconRemoved) << QString("uploadIcon.png");
+        << false << EveryPixelNudged("logo.png", 4) << QString("logo.png");
+    QTest::newRow("gain triangle a pixel lower")
+        << false << Alteration(GainTriangleMovedDown) << QString("gainIcon.png");
+    QTest::newRow("width icon orange changed")
+        << false << Alteration(WidthOrangeChanged) << QString("bandwidthIcon.png");
+    QTest::newRow("slope icon a column wider") << false << Alteration(IconOneColumnWider) << QString("lp2Icon.png");
+    QTest::newRow("splash without alpha") << false << Alteration(SplashWithoutAlpha) << QString("splash.png");
+    QTest::newRow("gain icon indexed") << false << Alteration(GainIconIndexed) << QString("gainIcon.png");
+    QTest::newRow("upload icon missing") << false << Alteration(UploadIconRemoved) << QString("uploadIcon.png");
 }
 
 void TestPicturesCheck::check()
 {
+    QFETCH(bool, committed);
     QFETCH(Alteration, alteration);
     QFETCH(QString, failing);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QDir folder(dir.path());
-    const QDir resources(YBEL_RESOURCES_DIR);
-    for (const QString& name : resources.entryList({"*.png"}, QDir::Files))
-        QVERIFY(QFile::copy(resources.filePath(name), folder.filePath(name)));
+    if (committed) {
+        const QDir resources(YBEL_RESOURCES_DIR);
+        for (const QString& name : resources.entryList({"*.png"}, QDir::Files))
+            QVERIFY(QFile::copy(resources.filePath(name), folder.filePath(name)));
+    } else {
+        QVERIFY(QProcess::execute(YBEL_DRAW_PICTURES, {folder.path()}) == 0);
+    }
     QVERIFY(alteration(folder));
 
     QProcess check;
