@@ -474,14 +474,18 @@ void TestMeridaneWindow::dismissingTheSaveQuestion()
     // Escape, or, long before that, the box closed as its title bar's button would.
     MessageBoxAnswerer boxes({QMessageBox::NoButton}, closeTheBox ? 60000 : 0);
     QTimer closer;
-    connect(&closer, &QTimer::timeout, [] {
-        if (QWidget* box = QApplication::activeModalWidget())
+    int boxesClosed = 0;
+    connect(&closer, &QTimer::timeout, [&boxesClosed] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
             box->close();
+            ++boxesClosed;
+        }
     });
     if (closeTheBox)
         closer.start(5);
     QVERIFY(!window->close());
     closer.stop();
+    QCOMPARE(boxesClosed, closeTheBox ? 1 : 0);
 
     QVERIFY(window->isVisible());
     QCOMPARE(boxes.Captions(), QStringList{"Save Y-BEL Presets?"});
