@@ -180,6 +180,11 @@ bool KXWBELDocument::Save(QFile& file)
         const QString reason =
             error == EACCES ? tr("the file's permissions do not allow writing it") : qt_error_string(error);
         return SaveFailed(reason, AdviceFor(error, room));
+    } else if (RegularFile::FolderTakesNewFiles(target)) {
+        // The folder takes new files, yet this one could not be made (no inode left, too many
+        // files open): the save in place is only for a folder that takes none, as it gives up
+        // the old file's safety against a crash.
+        return SaveFailed(out.errorString(), tr("Check the file and its folder"));
     } else {
         // No file can be made beside it (a shared folder where the user may write the library
         // but add no file): rather than lose the edits, the file is written in place. Nor is

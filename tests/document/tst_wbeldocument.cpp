@@ -587,6 +587,12 @@ void TestWBELDocument::unprivilegedSaveThatFailsKeepsTheFile_data()
         << library << int(ReadAndWriteForAll) << false
         << QStringList{"--small-disk=40960", "--no-fallocate", "--presets-added=20"}
         << QStringList{"", "", qt_error_string(ENOSPC), "Make room for 52.3 KiB on the disk"};
+    // The folder takes new files but the disk has no inode left for one: in place, the save
+    // would give up the safety of the old file against a crash for no reason.
+    QTest::newRow("no inode left in a folder that takes new files")
+        << library << int(ReadAndWriteForAll) << false
+        << QStringList{"--small-disk=409600", "--no-inode-left"}
+        << QStringList{"", "", qt_error_string(ENOSPC), "Check the file and its folder"};
     QTest::newRow("file the user may not write")
         << library << readOnly << false << QStringList() << QStringList{"", "", notWritable, "Make the file writable"};
     QTest::newRow("damaged file, no room for its copy")

@@ -14,6 +14,8 @@
 //   --small-disk=N        the library's folder is, for this process alone, a file system of
 //                         its own with N bytes free (as root only); the folder takes no new
 //                         file there either, and the test sees only the bytes printed
+//   --no-inode-left       with --small-disk, the folder there lets anyone add a file, but the
+//                         file system has no inode left for one
 
 #include "presetfile.h"
 #include "wbeldocument.h"
@@ -103,8 +105,9 @@ bool WithoutFallocate()
 
 // Puts the library's folder on a small file system of this process's own, with the library's
 // bytes and mode, and fills it up to the given number of free bytes. Nobody but root may add a
-// file to it. Done while the process has one thread, which leaving the shared mounts needs.
-bool PutOnSmallDisk(const char* library, long freeBytes)
+// file to it, or, without inodes left, anyone may but none can. Done while the process has one
+// thread, which leaving the shared mounts needs.
+bool PutOnSmallDisk(const char* library, long freeBytes, bool noInodeLeft)
 {
     QFile file(QString::fromLocal8Bit(library));
     if (!file.open(QIODevice::ReadOnly))
@@ -114,7 +117,9 @@ bool PutOnSmallDisk(const char* library, long freeBytes)
     file.close();
     const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
     if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-        || ::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=1m,mode=0555") != 0)
+        // Inodes for the folder, the library and the filler below.
+        || ::mount("tmpfs", folder.constData(), "tmpfs", 0,
+                   noInodeLeft ? "size=1m,nr_inodes=3,mode=0777" : "size=1m,mode=0555") != 0)
         return false;
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.setPermissions(permissions))
         return false;
@@ -145,6 +150,7 @@ int main(int argc, char** argv)
     int presetsAdded = 1;
     bool noFallocate = false;
     long smallDisk = -1;
+    bool noInodeLeft = false;
     for (int i = 2; i < argc; ++i) {
         if (std::strncmp(argv[i], "--file-size-limit=", 18) == 0)
             fileSizeLimit = rlim_t(std::strtoull(argv[i] + 18, nullptr, 10));
@@ -156,8 +162,10 @@ int main(int argc, char** argv)
             noFallocate = true;
         else if (std::strncmp(argv[i], "--small-disk=", 13) == 0)
             smallDisk = std::atol(argv[i] + 13);
+        else if (std::strcmp(argv[i], "--no-inode-left") == 0)
+            noInodeLeft = true;
     }
-    if (smallDisk >= 0 && !PutOnSmallDisk(argv[1], smallDisk)) {
+    if (smallDisk >= 0 && !PutOnSmallDisk(argv[1], smallDisk, noInodeLeft)) {
         std::fprintf(stderr, "unprivileged_saver: no small disk: %s\n", std::strerror(errno));
         return 3;
     }
